@@ -1,0 +1,64 @@
+// The one board of the engine: redundant bitboards, a type array, castling
+// geometry (which also serves Chess960), incremental material and
+// piece-square sums, the two Zobrist keys and a fixed stack of undo records.
+#pragma once
+
+#include "core/types.h"
+
+constexpr int UNDO_CAPACITY = 1024;
+
+struct UndoRecord {
+    Move move;
+    uint64_t hash_key;
+    uint64_t pawn_key;
+    int32_t posq[2];
+    int32_t halfmove_count;
+    int32_t ep_square;
+    int32_t castling_info;
+    uint8_t in_check;
+};
+
+struct Position {
+    Bitboard pieces[2][7];  // [colour][0] all of that colour, [colour][t] type t
+    Bitboard occupied;
+    uint64_t hash_key;
+    uint64_t pawn_key;
+    uint8_t board[64];          // piece type per square, 0 when empty
+    int8_t king_square[2];
+    int8_t castle_squares[2][3];  // [c][0] king-side rook, [c][1] queen-side rook, [c][2] king start
+    uint8_t in_check;
+    int32_t material[2];
+    int32_t posq[2];
+    int32_t side;
+    int32_t ep_square;
+    int32_t castling_info;
+    int32_t halfmove_count;
+    int32_t undo_count;
+    int32_t movenumber;
+    UndoRecord undo_stack[UNDO_CAPACITY];
+};
+
+// Centipawns by piece type; the king counts 0 in material.
+inline constexpr int PIECE_VALUES[7] = {0, 100, 310, 315, 520, 950, 0};
+
+// Piece-square values [colour][type][square]; black is white mirrored by rank.
+extern const int PST[2][7][64];
+
+// Colour of the piece on s (only meaningful when s is occupied).
+inline int color_on(const Position& pos, int s) { return has_square(pos.pieces[BLACK][0], s) ? BLACK : WHITE; }
+
+void set_start_position(Position& pos);
+uint64_t compute_hash_key(const Position& pos);
+uint64_t compute_pawn_key(const Position& pos);
+int32_t compute_material(const Position& pos, int color);
+int32_t compute_posq(const Position& pos, int color);
+// Empties the board before a FEN placement.
+void clear_position(Position& pos);
+// Completes a position placed by the FEN reader: occupancy, undo records,
+// in_check, rook squares of rights not held, keys and sums.
+void finish_position(Position& pos);
+
+// Drops the oldest undo records so that at most keep remain (the newest
+// ones), for game histories longer than the stack. The position itself is
+// unchanged; only moves older than the kept ones can no longer be taken back.
+void compact_history(Position& pos, int keep);

@@ -1,0 +1,30 @@
+// Everything that depends on the operating system: the millisecond clock,
+// unbuffered streams, line input with a non-blocking pending test, signals.
+#pragma once
+
+#include <cstdint>
+
+// Wall-clock milliseconds (seconds * 1000 + microseconds / 1000), truncated to 32 bits.
+int32_t now_ms();
+
+// Standard output and input unbuffered: every write reaches the interface at once.
+void set_unbuffered_streams();
+
+// True when standard input has data (or its end) that can be read without waiting.
+bool input_pending();
+
+enum class ReadStatus { Ok, TooLong, Eof };
+
+// Reads one line into buf (capacity cap, cap >= 2), without the line end; a
+// carriage return before the line end is dropped too. A line that does not fit
+// is consumed whole and reported TooLong (buf then holds its first cap-1 chars).
+// Eof when the input ended before any character of a new line.
+ReadStatus read_line(char* buf, int cap);
+
+// Reads at most max_chars characters of the first line (stopping after the
+// newline, which is dropped); the rest of a longer line stays in the input.
+// False at the end of input before any character.
+bool read_first_line(char* buf, int max_chars);
+
+// Sets the interrupt signal to be ignored.
+void ignore_interrupt_signal();

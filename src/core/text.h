@@ -1,0 +1,45 @@
+// Command-line tokens: words split at runs of spaces, numbers read as a
+// string-to-integer conversion reads them (sign, leading digits, else 0),
+// saturated to the 32-bit range so that absurd values stay harmless.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+struct Tokenizer {
+    char* cursor;
+};
+
+inline Tokenizer tokenize(char* line) { return Tokenizer{line}; }
+
+// The next word (zero-terminated in place), or nullptr at the end of the line.
+inline char* next_token(Tokenizer& t) {
+    char* p = t.cursor;
+    while (*p == ' ') ++p;
+    if (!*p) {
+        t.cursor = p;
+        return nullptr;
+    }
+    char* word = p;
+    while (*p && *p != ' ') ++p;
+    if (*p) *p++ = 0;
+    t.cursor = p;
+    return word;
+}
+
+// Leading optional sign and digits; 0 when there are none; clamped to int32.
+inline int32_t parse_int(const char* s) {
+    if (!s) return 0;
+    while (*s == ' ') ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    int64_t v = 0;
+    while (*s >= '0' && *s <= '9') {
+        if (v < (int64_t(1) << 32)) v = v * 10 + (*s - '0');
+        ++s;
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return int32_t(v);
+}

@@ -1,0 +1,21 @@
+// Static evaluation from the side to move's view, with its two caches: the
+// evaluation cache (finished values by hash_key) and the pawn cache
+// (pawn-structure masks by pawn_key).
+#pragma once
+
+#include "search/engine.h"
+
+// alpha..beta is the caller's window, used only by the lazy material exit.
+int evaluate(Engine& e, int alpha, int beta);
+
+// Masks for the current pawn_key (cached) and the pawn-structure score, White's view.
+const PawnInfo& pawn_structure(Engine& e, int& score);
+
+// Table memory: sizes in megabytes, entry counts rounded up to powers of two.
+// A failed allocation keeps a usable table (the previous one or a smaller one).
+bool resize_eval_cache(Engine& e, uint32_t megabytes);
+void clear_eval_cache(Engine& e);
+void free_eval_cache(Engine& e);
+bool resize_pawn_cache(Engine& e, uint32_t megabytes);
+void clear_pawn_cache(Engine& e);
+void free_pawn_cache(Engine& e);

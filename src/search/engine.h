@@ -1,0 +1,118 @@
+// The one record of the run: the position, the options, the limits and state
+// of the search, its statistics, the three hash tables and the protocol flags.
+// The command loop owns it on its stack; nearly every operation takes it.
+#pragma once
+
+#include "board/position.h"
+#include "moves/move.h"
+
+constexpr int MAX_PV_LINES = 10;
+constexpr int INPUT_LINE_SIZE = 4096;
+// Room for the move lists of a whole search path: 64 plies of at most
+// MAX_MOVES moves each, so no path through move-rich positions can overflow.
+constexpr int MOVE_STORE_SIZE = MAX_PLY * MAX_MOVES;
+
+enum Protocol : int { PROTOCOL_NONE = 0, PROTOCOL_UCI = 1, PROTOCOL_XBOARD = 2 };
+
+struct SearchLimits {
+    uint8_t infinite;
+    int32_t wtime, btime, winc, binc, movestogo;
+    int32_t start_time, elapsed, budget, reserve;
+    int32_t mate, depth, nodes, movetime;
+    uint8_t searchmoves_given;
+};
+
+struct SearchStats {
+    uint64_t nodes;
+    uint64_t quiescence_nodes;
+    uint64_t tt_hits, tt_moves, iid_calls;
+    uint64_t null_tries, null_cutoffs, futility_prunes, razoring_prunes;
+    uint64_t lmr_reductions, lmr_fail_highs, pv_fail_highs, pv_zw_searches;
+    uint64_t eval_calls, eval_cache_hits, pawn_eval_calls, pawn_cache_hits;
+};
+
+struct PlyFrame {
+    uint8_t null_move_made;
+    uint8_t move_reducible;
+    Move pv[MAX_PLY];
+    Move killers[2];
+    Move mate_killers[2];
+    MoveList moves;
+};
+
+struct PvLine {
+    int32_t score;
+    int32_t depth;
+    int32_t bound;
+    Move pv[MAX_PLY];
+};
+
+struct TTEntry {
+    uint64_t key;
+    uint64_t data;
+};
+struct TTBucket {
+    TTEntry slot[4];
+};
+static_assert(sizeof(TTEntry) == 16 && sizeof(TTBucket) == 64);
+
+struct EvalCacheEntry {
+    uint64_t key;
+    int32_t value;
+};
+static_assert(sizeof(EvalCacheEntry) == 16);
+
+struct PawnInfo {
+    uint64_t key;
+    Bitboard open_files;
+    Bitboard black_only_files;
+    Bitboard white_only_files;
+    Bitboard passed[2];
+    Bitboard weak[2];
+};
+static_assert(sizeof(PawnInfo) == 64);
+
+struct XboardGame;
+
+struct Engine {
+    Position position;
+
+    // Options.
+    int32_t info_depth;
+    int32_t multipv;
+    int32_t fen_version;  // 0 Standard, 1 X-FEN, 2 Chess960, 3 Arena
+    uint32_t tt_size_mb;
+    uint32_t eval_cache_mb;
+    uint32_t pawn_cache_mb;
+    int32_t protocol;
+
+    SearchLimits limits;
+
+    // Search state.
+    PlyFrame ply_frames[MAX_PLY];
+    MoveEntry move_store[MOVE_STORE_SIZE];
+    PvLine pv_lines[MAX_PV_LINES];
+    int32_t iteration_depth;
+    int32_t root_material[2];
+    Move best_move;
+    Move ponder_move;
+    SearchStats stats;
+
+    // Transposition table.
+    uint32_t tt_buckets, tt_mask, tt_generation, tt_filled;
+    TTBucket* tt_entries;
+    // Evaluation cache.
+    uint32_t eval_cache_count, eval_cache_mask, eval_cache_filled;
+    EvalCacheEntry* eval_cache_entries;
+    // Pawn cache.
+    uint32_t pawn_cache_count, pawn_cache_mask, pawn_cache_filled;
+    PawnInfo* pawn_cache_entries;
+
+    bool debug;
+    bool pondering;
+    bool stop_search;  // true while no search runs and when a stop is requested
+    bool input_closed; // standard input has ended; the loop ends after the search
+
+    char input_line[INPUT_LINE_SIZE];
+    XboardGame* xboard_game;  // the official game under xboard, none under UCI
+};

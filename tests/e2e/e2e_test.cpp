@@ -1,0 +1,179 @@
+// End-to-end tests: the built engine is started as an interface starts it,
+// fed a scripted standard input, and its whole standard output compared.
+//
+// A case file (tests/data/e2e/*.e2e) holds, line by line:
+//   > text        a line sent to the engine (all are sent in order)
+//   > !sleep N    wait N milliseconds before sending the next line
+//   < text        an output line that must match exactly
+//   ~ regex       an output line that must match the ECMAScript regex whole
+//   ...           any number of output lines (matched lazily)
+//   = N           the exit status expected (default 0)
+//   # text        a comment
+// After the last input line the engine's standard input is closed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Expect {
+    enum Kind { Exact, Regex, Skip } kind;
+    std::string text;
+};
+
+struct Case {
+    std::vector<std::string> input;
+    std::vector<Expect> expected;
+    int exit_status = 0;
+};
+
+Case load_case(const std::filesystem::path& path) {
+    Case c;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("> ", 0) == 0 || line == ">")
+            c.input.push_back(line.size() > 2 ? line.substr(2) : "");
+        else if (line.rfind("< ", 0) == 0 || line == "<")
+            c.expected.push_back({Expect::Exact, line.size() > 2 ? line.substr(2) : ""});
+        else if (line.rfind("~ ", 0) == 0)
+            c.expected.push_back({Expect::Regex, line.substr(2)});
+        else if (line == "...")
+            c.expected.push_back({Expect::Skip, ""});
+        else if (line.rfind("= ", 0) == 0)
+            c.exit_status = std::stoi(line.substr(2));
+    }
+    return c;
+}
+
+struct RunResult {
+    std::vector<std::string> lines;
+    int exit_status = -1;
+    bool timed_out = false;
+};
+
+// Runs the engine with the scripted input; kills it after timeout_s seconds.
+RunResult run_engine(const std::vector<std::string>& input, int timeout_s = 60) {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(to_child[0], 0);
+        dup2(from_child[1], 1);
+        close(to_child[0]);
+        close(to_child[1]);
+        close(from_child[0]);
+        close(from_child[1]);
+        execl(TAVIK_BINARY, TAVIK_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        for (const std::string& line : input) {
+            if (line.rfind("!sleep ", 0) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(line.substr(7))));
+                continue;
+            }
+            std::string data = line + "\n";
+            if (write(to_child[1], data.data(), data.size()) < 0) break;
+        }
+        close(to_child[1]);
+    });
+    std::thread killer([pid, timeout_s, &writer] {
+        (void)writer;
+        for (int i = 0; i < timeout_s * 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (kill(pid, 0) != 0) return;
+            int status;
+            if (waitpid(pid, &status, WNOHANG | WNOWAIT) != 0) return;
+        }
+        kill(pid, SIGKILL);
+    });
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(from_child[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(from_child[0]);
+    RunResult r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    writer.join();
+    killer.join();
+    if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
+    else r.timed_out = true;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        r.lines.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return r;
+}
+
+bool matches(const Expect& e, const std::string& line) {
+    if (e.kind == Expect::Exact) return e.text == line;
+    return std::regex_match(line, std::regex(e.text));
+}
+
+// Backtracking match of the expectations against the output lines.
+bool match_from(const std::vector<Expect>& ex, size_t i, const std::vector<std::string>& lines, size_t j) {
+    if (i == ex.size()) return j == lines.size();
+    if (ex[i].kind == Expect::Skip) {
+        for (size_t k = j; k <= lines.size(); ++k)
+            if (match_from(ex, i + 1, lines, k)) return true;
+        return false;
+    }
+    return j < lines.size() && matches(ex[i], lines[j]) && match_from(ex, i + 1, lines, j + 1);
+}
+
+std::string describe(const Case& c, const RunResult& r) {
+    std::string s = "expected:\n";
+    for (const Expect& e : c.expected)
+        s += (e.kind == Expect::Exact ? "< " : e.kind == Expect::Regex ? "~ " : "") + e.text +
+             (e.kind == Expect::Skip ? "...\n" : "\n");
+    s += "got:\n";
+    for (const std::string& l : r.lines) s += "| " + l + "\n";
+    return s;
+}
+
+class ScriptTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ScriptTest, OutputMatches) {
+    std::filesystem::path path = std::filesystem::path(TAVIK_E2E_DATA) / (GetParam() + ".e2e");
+    Case c = load_case(path);
+    RunResult r = run_engine(c.input);
+    ASSERT_FALSE(r.timed_out) << "engine did not end\n" << describe(c, r);
+    EXPECT_EQ(r.exit_status, c.exit_status);
+    EXPECT_TRUE(match_from(c.expected, 0, r.lines, 0)) << describe(c, r);
+}
+
+std::vector<std::string> case_names() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(TAVIK_E2E_DATA, ec))
+        if (entry.path().extension() == ".e2e") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest, testing::ValuesIn(case_names()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+}  // namespace

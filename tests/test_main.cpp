@@ -1,0 +1,15 @@
+// Unit tests need the start-up tables and keys, built once as the engine does.
+#include <gtest/gtest.h>
+
+#include "core/bitboard.h"
+#include "core/zobrist.h"
+#include "search/search.h"
+
+int main(int argc, char** argv) {
+    seed_random();
+    init_attack_tables();
+    init_zobrist_keys();
+    init_reduction_tables();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
