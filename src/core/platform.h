@@ -28,3 +28,6 @@ bool read_first_line(char* buf, int max_chars);
 
 // Sets the interrupt signal to be ignored.
 void ignore_interrupt_signal();
+
+// Sleeps for the given number of milliseconds.
+void sleep_ms(int ms);

@@ -11,3 +11,7 @@ void generate_captures(MoveList& list);
 
 // Number of legal moves, for perft's last ply.
 int count_legal_moves(Position& pos);
+
+// Leaf count of the legal move tree to depth (>= 1), the last ply counted
+// by generation alone.
+uint64_t perft(Position& pos, int depth);

@@ -20,6 +20,9 @@ struct SearchLimits {
     int32_t start_time, elapsed, budget, reserve;
     int32_t mate, depth, nodes, movetime;
     uint8_t searchmoves_given;
+    // A clock was given for that colour (a clock of 0 or less then means
+    // "move at once", never "no time limit").
+    uint8_t time_given[2];
 };
 
 struct SearchStats {
@@ -112,6 +115,7 @@ struct Engine {
     bool pondering;
     bool stop_search;  // true while no search runs and when a stop is requested
     bool input_closed; // standard input has ended; the loop ends after the search
+    bool searching;    // search_root is running (lines arrive through polling)
 
     char input_line[INPUT_LINE_SIZE];
     XboardGame* xboard_game;  // the official game under xboard, none under UCI

@@ -8,7 +8,3 @@
 // True when word named a debug command and it ran. Acts only while no search
 // is requested or running. args holds the rest of the line (perft N, bench N).
 bool debug_command(Engine& e, const char* word, Tokenizer& args);
-
-// Leaf count of the legal move tree to depth (>= 1), the last ply counted
-// by generation alone.
-uint64_t perft(Position& pos, int depth);
