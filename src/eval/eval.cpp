@@ -1,0 +1,3 @@
+#include "eval/eval.h"
+
+int evaluate(Engine&, int, int) { return 0; }
