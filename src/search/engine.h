@@ -119,4 +119,5 @@ struct Engine {
 
     char input_line[INPUT_LINE_SIZE];
     XboardGame* xboard_game;  // the official game under xboard, none under UCI
+    bool line_too_long;       // the line just handed to handle_input_line did not fit input_line
 };

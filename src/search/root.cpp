@@ -1,0 +1,2 @@
+#include "search/search.h"
+bool search_root(Engine&) { return false; }
