@@ -1,7 +1,46 @@
-// The xboard (protocol version 2) command loop with its own game record and clocks.
+// The xboard (protocol version 2) command loop with its own game record and
+// clocks: the official game lives in XboardGame; the search plays, ponders or
+// analyses on a copy of it in the Engine's Position.
 #pragma once
 
+#include "core/text.h"
 #include "search/engine.h"
+
+enum class XboardMode : int { Idle, Thinking, Pondering, Analyzing };
+
+struct XboardClock {
+    int32_t time_left;   // ms
+    int32_t moves_left;  // moves to the next time control
+    bool running;
+};
+
+struct XboardLevel {
+    int32_t base;       // ms
+    int32_t increment;  // ms
+    int32_t mps;        // moves per time control, 0 = whole game
+};
+
+// The longest game kept: the search needs room for its own plies on top.
+constexpr int XBOARD_GAME_LIMIT = UNDO_CAPACITY - MAX_PLY - 2;
+
+struct XboardGame {
+    Position position;
+    XboardClock clock[2];
+    XboardLevel level[2];
+    Move expected_move;  // the reply the engine ponders on, 0 = none
+    int32_t pending_ping;
+    XboardMode mode;
+    bool protover_seen;
+    int32_t move_time;  // "st", ms; 0 = none
+    bool force;
+    bool ponder_after_move;
+    bool post;
+    bool discard_result;  // the running ponder search was refuted: play nothing
+    char hint[12];
+    MoveEntry legal_moves[MAX_MOVES];
+    // Table sizes asked for while a search ran, applied when it has ended (0 = none).
+    uint32_t pending_tt_mb, pending_eval_cache_mb, pending_pawn_cache_mb;
+};
 
 [[noreturn]] void xboard_loop(bool ignore_sigint);
 void xboard_handle_line(Engine& e);
@@ -9,3 +48,15 @@ void xboard_thinking(Engine& e);
 void xboard_play_move(Engine& e, Move best, Move ponder);
 // 0 none, 1 fifty-move rule, 2 threefold repetition.
 int game_draw_state(const Position& pos);
+
+// The opponent's move (the rest of a "usermove" line).
+void xboard_usermove(Engine& e, Tokenizer& args);
+// Clock bookkeeping for a move just chosen by colour, before it is made.
+void clock_after_move(Engine& e, int colour);
+// The game clocks copied into the search limits before thinking or pondering.
+void limits_from_clocks(Engine& e);
+
+// Features and options.
+void send_features(XboardGame& game);
+void xboard_option(Engine& e, Tokenizer& args);
+void feature_rejected(Engine& e, Tokenizer& args);
