@@ -1,3 +1,190 @@
+// The static evaluation: a plain sum of integer terms from White's view,
+// negated for Black, behind a lazy material exit and the evaluation cache.
+#include <array>
+
+#include "core/bitboard.h"
 #include "eval/eval.h"
 
-int evaluate(Engine&, int, int) { return 0; }
+namespace {
+
+using SquareTable = std::array<int, 64>;
+
+// Distance of a square from the nearest corner along files plus ranks.
+constexpr SquareTable make_king_centre() {
+    SquareTable t{};
+    for (int s = 0; s < 64; s++) {
+        const int f = file_of(s), r = rank_of(s);
+        t[s] = (f < 7 - f ? f : 7 - f) + (r < 7 - r ? r : 7 - r);
+    }
+    return t;
+}
+// Distance from the a1-h8 diagonal: large in the light corners h1 and a8.
+constexpr SquareTable make_kbn_light() {
+    SquareTable t{};
+    for (int s = 0; s < 64; s++) {
+        const int d = file_of(s) - rank_of(s);
+        t[s] = d < 0 ? -d : d;
+    }
+    return t;
+}
+// Distance from the a8-h1 diagonal: large in the dark corners a1 and h8,
+// with four squares of the b5-e2 stretch raised.
+constexpr SquareTable make_kbn_dark() {
+    SquareTable t{};
+    for (int s = 0; s < 64; s++) {
+        const int d = 7 - file_of(s) - rank_of(s);
+        t[s] = d < 0 ? -d : d;
+    }
+    t[E2] = 4;
+    t[D3] = 5;
+    t[C4] = 5;
+    t[B5] = 4;
+    return t;
+}
+
+constexpr SquareTable KING_CENTRE = make_king_centre();
+constexpr SquareTable KBN_LIGHT = make_kbn_light();
+constexpr SquareTable KBN_DARK = make_kbn_dark();
+
+// Shelter of the white king by square (a1 first); Black reads it mirrored.
+constexpr SquareTable KING_SHELTER = {
+    5, 6, 3, 2, 2, 3, 6, 5,  //
+    4, 2, 1, 1, 1, 1, 2, 4,  //
+    1, 0, 0, 0, 0, 0, 0, 1,  //
+};
+
+constexpr int FULL_WINDOW = MATE_BOUND;
+constexpr int LAZY_MARGIN = 315;
+
+// The lone king's side has nothing but the king; the other side holds no
+// pawn. White's value of such an ending, or false when it is none.
+bool bare_king_value(const Position& pos, int& value) {
+    int strong;
+    if (pos.material[WHITE] == 0 && !pos.pieces[BLACK][PAWN])
+        strong = BLACK;
+    else if (pos.material[BLACK] == 0 && !pos.pieces[WHITE][PAWN])
+        strong = WHITE;
+    else
+        return false;
+
+    const int weak_king = pos.king_square[other(strong)];
+    const int bishops = popcount(pos.pieces[strong][BISHOP]);
+    const int sign = strong == WHITE ? 1 : -1;
+    const int diff = pos.material[WHITE] - pos.material[BLACK];
+    if (bishops == 2 || pos.pieces[strong][ROOK] || pos.pieces[strong][QUEEN]) {
+        // Drive the king to the edge.
+        value = diff + sign * (96 - 16 * KING_CENTRE[weak_king]);
+    } else if (!bishops || !pos.pieces[strong][KNIGHT]) {
+        value = 0;
+    } else {
+        // Bishop and knight mate only in a corner of the bishop's colour.
+        const SquareTable& corner = (pos.pieces[strong][BISHOP] & LIGHT_SQUARES) ? KBN_LIGHT : KBN_DARK;
+        value = diff + sign * (24 - 4 * KING_CENTRE[weak_king] + 16 * corner[weak_king]);
+    }
+    return true;
+}
+
+// Squares on rank 1 or 8 strictly between the two set squares of rooks.
+inline Bitboard between_rooks(Bitboard rooks) {
+    const int low = lsb_index(rooks);
+    const int high = 63 - __builtin_clzll(rooks);
+    return (square_bb(high) - 1) & ~((square_bb(low) << 1) - 1);
+}
+
+inline Bitboard west_shift(Bitboard b) { return (b >> 1) & ~FILE_H_BB; }
+inline Bitboard east_shift(Bitboard b) { return (b << 1) & ~FILE_A_BB; }
+
+// The three squares in front of a king (north for White, south for Black).
+template <int C>
+inline Bitboard king_shield(int king) {
+    const Bitboard front = C == WHITE ? square_bb(king) << 8 : square_bb(king) >> 8;
+    return front | west_shift(front) | east_shift(front);
+}
+
+}  // namespace
+
+// The value of the current position for the side to move. alpha..beta only
+// serve the lazy exit, which answers the bare material difference when it is
+// more than a bishop outside the window (never for the full window).
+int evaluate(Engine& e, int alpha, int beta) {
+    const Position& pos = e.position;
+    e.stats.eval_calls++;
+
+    const int diff = pos.material[WHITE] - pos.material[BLACK];
+    if (alpha > -FULL_WINDOW || beta < FULL_WINDOW) {
+        const int lazy = pos.side == WHITE ? diff : -diff;
+        if (alpha > lazy + LAZY_MARGIN || beta < lazy - LAZY_MARGIN) return lazy;
+    }
+
+    int value;
+    if (eval_cache_probe(e, value)) return pos.side == WHITE ? value : -value;
+    if (bare_king_value(pos, value)) {
+        eval_cache_store(e, value);
+        return pos.side == WHITE ? value : -value;
+    }
+
+    const Bitboard white = pos.pieces[WHITE][0];
+    const Bitboard black = pos.pieces[BLACK][0];
+    const Bitboard white_rooks = pos.pieces[WHITE][ROOK];
+    const Bitboard black_rooks = pos.pieces[BLACK][ROOK];
+    const Bitboard white_minors = pos.pieces[WHITE][KNIGHT] | pos.pieces[WHITE][BISHOP];
+    const Bitboard black_minors = pos.pieces[BLACK][KNIGHT] | pos.pieces[BLACK][BISHOP];
+
+    int structure;
+    const PawnInfo& pawns = pawn_structure(e, structure);
+    int s = diff + pos.posq[WHITE] - pos.posq[BLACK] + structure;
+
+    // Bishop pair.
+    const int white_bishops = popcount(pos.pieces[WHITE][BISHOP]);
+    const int black_bishops = popcount(pos.pieces[BLACK][BISHOP]);
+    if (white_bishops == 2) s += 10;
+    if (black_bishops == 2) s -= 10;
+
+    // Rooks against minor pieces: a rook for a minor (the exchange) pays,
+    // a rook for two minors does not.
+    const int rook_diff = popcount(white_rooks) - popcount(black_rooks);
+    const int minor_diff = popcount(white_minors) - popcount(black_minors);
+    if (rook_diff == 1) {
+        if (minor_diff == -2) s -= 50;
+        else if (minor_diff == -1) s += 100;
+    } else if (rook_diff == -1) {
+        if (minor_diff == 2) s += 50;
+        else if (minor_diff == 1) s -= 100;
+    }
+
+    // Minor pieces still on their back rank.
+    s -= 10 * popcount(white_minors & RANK_1_BB);
+    s += 10 * popcount(black_minors & RANK_8_BB);
+
+    // Bishop mobility: attacked squares not held by an own piece.
+    const Bitboard occupied = pos.occupied;
+    for (Bitboard b = pos.pieces[WHITE][BISHOP]; b;) s += 2 * popcount(bishop_attacks(pop_lsb(b), occupied) & ~white);
+    for (Bitboard b = pos.pieces[BLACK][BISHOP]; b;) s -= 2 * popcount(bishop_attacks(pop_lsb(b), occupied) & ~black);
+
+    // Two rooks on the back rank kept apart by pieces that have not moved.
+    if (popcount(white_rooks) == 2 && (white_rooks & RANK_1_BB) == white_rooks)
+        s -= 2 * popcount(between_rooks(white_rooks) & (white_minors | pos.pieces[WHITE][KING]));
+    if (popcount(black_rooks) == 2 && (black_rooks & RANK_8_BB) == black_rooks)
+        s += 2 * popcount(between_rooks(black_rooks) & black);
+
+    // King safety, only against a queen and a rook.
+    if (pos.pieces[BLACK][QUEEN] && black_rooks) {
+        const int king = pos.king_square[WHITE];
+        const Bitboard shield = king_shield<WHITE>(king);
+        const int p = popcount(shield & pos.pieces[WHITE][PAWN]);
+        const int o = popcount(shield & pawns.open_files);
+        const int h = popcount(shield & pawns.white_only_files);
+        s += (5 << p) - (10 << o) + 4 * KING_SHELTER[king] - (5 << h);
+    }
+    if (pos.pieces[WHITE][QUEEN] && white_rooks) {
+        const int king = pos.king_square[BLACK];
+        const Bitboard shield = king_shield<BLACK>(king);
+        const int p = popcount(shield & pos.pieces[BLACK][PAWN]);
+        const int o = popcount(shield & pawns.open_files);
+        const int h = popcount(shield & pawns.black_only_files);
+        s -= (5 << p) - (10 << o) + 4 * KING_SHELTER[flip_rank(king)] - (5 << h);
+    }
+
+    eval_cache_store(e, s);
+    return pos.side == WHITE ? s : -s;
+}

@@ -11,6 +11,11 @@ int evaluate(Engine& e, int alpha, int beta);
 // Masks for the current pawn_key (cached) and the pawn-structure score, White's view.
 const PawnInfo& pawn_structure(Engine& e, int& score);
 
+// Evaluation cache by the current hash_key: true and the stored White value
+// on a hit (counted); the store always replaces the slot.
+bool eval_cache_probe(Engine& e, int& white_value);
+void eval_cache_store(Engine& e, int white_value);
+
 // Table memory: sizes in megabytes, entry counts rounded up to powers of two.
 // A failed allocation keeps a usable table (the previous one or a smaller one).
 bool resize_eval_cache(Engine& e, uint32_t megabytes);
