@@ -1,0 +1,123 @@
+// Move text: coordinates out with castling in the chosen notation, and every
+// accepted input form read back into the generator's move word.
+#include "board/move_text.h"
+
+#include <cstring>
+
+#include "moves/attacks.h"
+#include "moves/movegen.h"
+
+namespace {
+
+// Castling words in the style of the FEN_Version option.
+void castling_to_text(char* out, Move m, const Position& pos, int fen_version) {
+    int color = (m == WHITE_OO || m == WHITE_OOO) ? WHITE : BLACK;
+    bool king_side = m == WHITE_OO || m == BLACK_OO;
+    if (fen_version == 3) {
+        std::strcpy(out, king_side ? "O-O" : "O-O-O");
+        return;
+    }
+    int from, to;
+    if (fen_version == 2) {
+        from = pos.castle_squares[color][2];
+        to = pos.castle_squares[color][king_side ? 0 : 1];
+    } else {
+        from = color == WHITE ? E1 : E8;
+        to = (color == WHITE ? G1 : G8) - (king_side ? 0 : 4);
+    }
+    square_name(from, out);
+    square_name(to, out + std::strlen(out));
+}
+
+// The square named by two characters, or NO_SQUARE when they name none.
+int square_from_text(const char* t) {
+    if (t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8') return NO_SQUARE;
+    return make_square(t[0] - 'a', t[1] - '1');
+}
+
+int promotion_of_letter(char ch) {
+    switch (ch) {
+        case 'n': return KNIGHT;
+        case 'b': return BISHOP;
+        case 'r': return ROOK;
+        case 'q': return QUEEN;
+        default: return NONE;
+    }
+}
+
+// The castling move a king move from..to of colour us stands for, or 0.
+Move castling_of_king_move(const Position& pos, int us, int from, int to) {
+    const int8_t* sq = pos.castle_squares[us];
+    Move oo = us == WHITE ? WHITE_OO : BLACK_OO;
+    Move ooo = us == WHITE ? WHITE_OOO : BLACK_OOO;
+    if ((pos.castling_info & oo) && from == sq[2] && to == sq[0]) return oo;
+    if ((pos.castling_info & ooo) && from == sq[2] && to == sq[1]) return ooo;
+    int home = us == WHITE ? E1 : E8;
+    if (from == home && to == home + 2) return oo;
+    if (from == home && to == home - 2) return ooo;
+    return 0;
+}
+
+}  // namespace
+
+void move_to_text(char* out, Move m, const Position& pos, int fen_version) {
+    if (is_castling(m)) {
+        castling_to_text(out, m, pos, fen_version);
+        return;
+    }
+    square_name(from_square(m), out);
+    square_name(to_square(m), out + 2);
+    int promo = promotion_piece(m);
+    out[4] = promo ? " pnbrqk"[promo] : 0;
+    out[5] = 0;
+}
+
+void print_move(FILE* stream, Move m, const Position& pos, int fen_version) {
+    char text[8];
+    move_to_text(text, m, pos, fen_version);
+    std::fputs(text, stream);
+}
+
+Move parse_move(const char* text, const Position& pos) {
+    int us = pos.side, them = other(us);
+    size_t n = std::strlen(text);
+    if (n < 3) return MOVE_INVALID;
+    if (n == 3) {
+        if (!std::strcmp(text, "O-O") || !std::strcmp(text, "0-0")) return us == WHITE ? WHITE_OO : BLACK_OO;
+        return MOVE_INVALID;
+    }
+    if (n == 5 && (!std::strcmp(text, "O-O-O") || !std::strcmp(text, "0-0-0")))
+        return us == WHITE ? WHITE_OOO : BLACK_OOO;
+
+    int from = square_from_text(text), to = square_from_text(text + 2);
+    if (from == NO_SQUARE || to == NO_SQUARE) return MOVE_INVALID;
+    if (!has_square(pos.pieces[us][0], from)) return MOVE_INVALID;
+    int moving = pos.board[from];
+    if (moving == KING)
+        if (Move castle = castling_of_king_move(pos, us, from, to)) return castle;
+    if (has_square(pos.pieces[us][0], to)) return MOVE_INVALID;
+    int captured = has_square(pos.pieces[them][0], to) ? int(pos.board[to]) : 0;
+    int promotion = NONE;
+    if (n >= 5) {
+        promotion = promotion_of_letter(text[4]);
+        if (!promotion) return MOVE_INVALID;
+    }
+    Move m = make_move_word(from, to, moving, captured, promotion);
+    if (moving == PAWN && (to - from == 16 || from - to == 16)) {
+        int passed = to - pawn_push(us);
+        if (ep_capture_available(pos, passed, us)) m |= EP_AVAILABLE;
+    }
+    return m;
+}
+
+Move parse_legal_move(const char* text, Position& pos) {
+    Move m = parse_move(text, pos);
+    if (m == MOVE_INVALID) return MOVE_INVALID;
+    MoveEntry storage[MAX_MOVES];
+    MoveList list;
+    movelist_init(list, storage, pos);
+    generate_moves(list);
+    for (MoveEntry* e = list.begin; e != list.end; ++e)
+        if (e->move == m) return m;
+    return MOVE_INVALID;
+}

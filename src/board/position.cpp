@@ -1,0 +1,247 @@
+// Position set-up, the from-scratch sums and keys, and the piece-square tables.
+#include "board/position.h"
+
+#include "core/zobrist.h"
+#include "moves/attacks.h"
+
+namespace {
+
+// Every record back to its empty state.
+void reset_undo_stack(Position& pos) {
+    for (UndoRecord& u : pos.undo_stack) u = UndoRecord{0, 0, 0, {0, 0}, 0, NO_SQUARE, 0, 0};
+}
+
+// Keys and incremental sums from scratch, in the set-up order.
+void compute_sums_and_keys(Position& pos) {
+    pos.hash_key = compute_hash_key(pos);
+    pos.pawn_key = compute_pawn_key(pos);
+    pos.material[WHITE] = compute_material(pos, WHITE);
+    pos.material[BLACK] = compute_material(pos, BLACK);
+    pos.posq[WHITE] = compute_posq(pos, WHITE);
+    pos.posq[BLACK] = compute_posq(pos, BLACK);
+}
+
+}  // namespace
+
+// Piece-square values in square order (a1 first, one rank per row).
+// Black's tables are white's mirrored by rank: PST[BLACK][t][s] = PST[WHITE][t][s ^ 56].
+const int PST[2][7][64] = {
+    {
+        {},
+        // white pawn
+        { 0,  0,  0,  0,  0,  0,  0,  0,
+          8,  7,  7,  6,  6,  7,  7,  8,
+          4,  6,  9, 10, 10,  9,  6,  4,
+          6,  8, 12, 18, 18, 12,  8,  6,
+          7,  9, 13, 19, 19, 13,  9,  7,
+          8,  9, 14, 15, 15, 14,  9,  8,
+          9, 10, 15, 17, 17, 14, 10,  9,
+          0,  0,  0,  0,  0,  0,  0,  0},
+        // white knight
+        { 2,  4,  6,  7,  7,  6,  4,  2,
+          4,  6,  9, 10, 10,  9,  6,  4,
+          6,  9, 12, 13, 13, 12,  9,  6,
+          7, 10, 13, 15, 15, 13, 10,  7,
+          7, 10, 13, 15, 15, 13, 10,  7,
+          6,  9, 12, 13, 13, 12,  9,  6,
+          4,  6,  9, 10, 10,  9,  6,  4,
+          2,  4,  6,  7,  7,  6,  4,  2},
+        // white bishop
+        { 7,  8,  9, 10, 10,  9,  8,  7,
+          8, 11, 12, 13, 13, 12, 11,  8,
+          9, 12, 15, 16, 16, 15, 12,  9,
+         10, 13, 16, 19, 19, 16, 13, 10,
+         10, 13, 16, 19, 19, 16, 13, 10,
+          9, 12, 15, 16, 16, 15, 12,  9,
+          8, 11, 12, 13, 13, 12, 11,  8,
+          7,  8,  9, 10, 10,  9,  8,  7},
+        // white rook
+        {10, 11, 12, 13, 13, 12, 11, 10,
+         11, 12, 13, 14, 14, 13, 12, 11,
+         12, 13, 14, 15, 15, 14, 13, 12,
+         13, 14, 15, 16, 16, 15, 14, 13,
+         13, 14, 15, 16, 16, 15, 14, 13,
+         12, 13, 14, 15, 15, 14, 13, 12,
+         11, 12, 13, 14, 14, 13, 12, 11,
+         10, 11, 12, 13, 13, 12, 11, 10},
+        // white queen
+        { 5,  5,  6,  7,  7,  6,  5,  5,
+          6,  7,  8,  9,  9,  8,  7,  6,
+          7,  8,  9, 10, 10,  9,  8,  7,
+          8,  9,  9, 11, 11,  9,  9,  8,
+          8,  9, 10, 11, 11, 10,  9,  8,
+          9, 10, 11, 12, 12, 11, 10,  9,
+         10, 11, 12, 13, 13, 12, 11, 10,
+         11, 12, 13, 14, 14, 13, 12, 11},
+        // white king
+        { 8,  9, 10, 11, 11, 10,  9,  8,
+          9, 10, 11, 12, 12, 11, 10,  9,
+         10, 11, 12, 13, 13, 12, 11, 10,
+         11, 12, 13, 14, 14, 13, 12, 11,
+         11, 12, 13, 14, 14, 13, 12, 11,
+         10, 11, 12, 13, 13, 12, 11, 10,
+          9, 10, 11, 12, 12, 11, 10,  9,
+          8,  9, 10, 11, 11, 10,  9,  8},
+    },
+    {
+        {},
+        // black pawn
+        { 0,  0,  0,  0,  0,  0,  0,  0,
+          9, 10, 15, 17, 17, 14, 10,  9,
+          8,  9, 14, 15, 15, 14,  9,  8,
+          7,  9, 13, 19, 19, 13,  9,  7,
+          6,  8, 12, 18, 18, 12,  8,  6,
+          4,  6,  9, 10, 10,  9,  6,  4,
+          8,  7,  7,  6,  6,  7,  7,  8,
+          0,  0,  0,  0,  0,  0,  0,  0},
+        // black knight
+        { 2,  4,  6,  7,  7,  6,  4,  2,
+          4,  6,  9, 10, 10,  9,  6,  4,
+          6,  9, 12, 13, 13, 12,  9,  6,
+          7, 10, 13, 15, 15, 13, 10,  7,
+          7, 10, 13, 15, 15, 13, 10,  7,
+          6,  9, 12, 13, 13, 12,  9,  6,
+          4,  6,  9, 10, 10,  9,  6,  4,
+          2,  4,  6,  7,  7,  6,  4,  2},
+        // black bishop
+        { 7,  8,  9, 10, 10,  9,  8,  7,
+          8, 11, 12, 13, 13, 12, 11,  8,
+          9, 12, 15, 16, 16, 15, 12,  9,
+         10, 13, 16, 19, 19, 16, 13, 10,
+         10, 13, 16, 19, 19, 16, 13, 10,
+          9, 12, 15, 16, 16, 15, 12,  9,
+          8, 11, 12, 13, 13, 12, 11,  8,
+          7,  8,  9, 10, 10,  9,  8,  7},
+        // black rook
+        {10, 11, 12, 13, 13, 12, 11, 10,
+         11, 12, 13, 14, 14, 13, 12, 11,
+         12, 13, 14, 15, 15, 14, 13, 12,
+         13, 14, 15, 16, 16, 15, 14, 13,
+         13, 14, 15, 16, 16, 15, 14, 13,
+         12, 13, 14, 15, 15, 14, 13, 12,
+         11, 12, 13, 14, 14, 13, 12, 11,
+         10, 11, 12, 13, 13, 12, 11, 10},
+        // black queen
+        {11, 12, 13, 14, 14, 13, 12, 11,
+         10, 11, 12, 13, 13, 12, 11, 10,
+          9, 10, 11, 12, 12, 11, 10,  9,
+          8,  9, 10, 11, 11, 10,  9,  8,
+          8,  9,  9, 11, 11,  9,  9,  8,
+          7,  8,  9, 10, 10,  9,  8,  7,
+          6,  7,  8,  9,  9,  8,  7,  6,
+          5,  5,  6,  7,  7,  6,  5,  5},
+        // black king
+        { 8,  9, 10, 11, 11, 10,  9,  8,
+          9, 10, 11, 12, 12, 11, 10,  9,
+         10, 11, 12, 13, 13, 12, 11, 10,
+         11, 12, 13, 14, 14, 13, 12, 11,
+         11, 12, 13, 14, 14, 13, 12, 11,
+         10, 11, 12, 13, 13, 12, 11, 10,
+          9, 10, 11, 12, 12, 11, 10,  9,
+          8,  9, 10, 11, 11, 10,  9,  8},
+    },
+};
+
+void set_start_position(Position& pos) {
+    static const uint8_t BACK_RANK[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+    for (int s = 0; s < 64; ++s) pos.board[s] = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 7; ++t) pos.pieces[c][t] = 0;
+    for (int f = 0; f < 8; ++f) {
+        int t = BACK_RANK[f];
+        pos.board[make_square(f, 0)] = pos.board[make_square(f, 7)] = uint8_t(t);
+        pos.board[make_square(f, 1)] = pos.board[make_square(f, 6)] = PAWN;
+        pos.pieces[WHITE][t] |= square_bb(make_square(f, 0));
+        pos.pieces[BLACK][t] |= square_bb(make_square(f, 7));
+    }
+    pos.pieces[WHITE][PAWN] = rank_bb(1);
+    pos.pieces[BLACK][PAWN] = rank_bb(6);
+    pos.pieces[WHITE][0] = rank_bb(0) | rank_bb(1);
+    pos.pieces[BLACK][0] = rank_bb(6) | rank_bb(7);
+    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
+
+    pos.castling_info = 15;
+    pos.ep_square = NO_SQUARE;
+    pos.halfmove_count = 0;
+    pos.undo_count = 0;
+    pos.movenumber = 1;
+    pos.side = WHITE;
+    pos.in_check = 0;
+    pos.king_square[WHITE] = E1;
+    pos.king_square[BLACK] = E8;
+    pos.castle_squares[WHITE][0] = H1;
+    pos.castle_squares[WHITE][1] = A1;
+    pos.castle_squares[WHITE][2] = E1;
+    pos.castle_squares[BLACK][0] = H8;
+    pos.castle_squares[BLACK][1] = A8;
+    pos.castle_squares[BLACK][2] = E8;
+    compute_sums_and_keys(pos);
+    reset_undo_stack(pos);
+}
+
+uint64_t compute_hash_key(const Position& pos) {
+    uint64_t key = castle_keys[pos.castling_info];
+    for (int c = 0; c < 2; ++c)
+        for (int t = PAWN; t <= KING; ++t)
+            for (Bitboard b = pos.pieces[c][t]; b;) key ^= piece_key(c, t, pop_lsb(b));
+    if (pos.ep_square != NO_SQUARE) key ^= ep_key;
+    if (pos.side == BLACK) key ^= side_key;
+    return key;
+}
+
+uint64_t compute_pawn_key(const Position& pos) {
+    uint64_t key = 0;
+    for (int c = 0; c < 2; ++c)
+        for (Bitboard b = pos.pieces[c][PAWN]; b;) key ^= piece_key(c, PAWN, pop_lsb(b));
+    if (pos.ep_square != NO_SQUARE) key ^= ep_key;
+    return key;
+}
+
+int32_t compute_material(const Position& pos, int color) {
+    int32_t sum = 0;
+    for (int t = PAWN; t <= QUEEN; ++t) sum += PIECE_VALUES[t] * popcount(pos.pieces[color][t]);
+    return sum;
+}
+
+int32_t compute_posq(const Position& pos, int color) {
+    int32_t sum = 0;
+    for (int t = PAWN; t <= KING; ++t)
+        for (Bitboard b = pos.pieces[color][t]; b;) sum += PST[color][t][pop_lsb(b)];
+    return sum;
+}
+
+void clear_position(Position& pos) {
+    pos.movenumber = 1;
+    pos.material[WHITE] = pos.material[BLACK] = 0;
+    for (int c = 0; c < 2; ++c) {
+        for (int t = 0; t < 7; ++t) pos.pieces[c][t] = 0;
+        for (int i = 0; i < 3; ++i) pos.castle_squares[c][i] = NO_SQUARE;
+    }
+    pos.occupied = 0;
+    pos.ep_square = NO_SQUARE;
+    pos.castling_info = 0;
+    pos.undo_count = 0;
+    pos.halfmove_count = 0;
+    for (uint8_t& t : pos.board) t = 0;
+}
+
+void finish_position(Position& pos) {
+    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
+    reset_undo_stack(pos);
+    pos.in_check = attackers_to(other(pos.side), pos.king_square[pos.side], pos) != 0;
+    if (!(pos.castling_info & WHITE_OO)) pos.castle_squares[WHITE][0] = NO_SQUARE;
+    if (!(pos.castling_info & WHITE_OOO)) pos.castle_squares[WHITE][1] = NO_SQUARE;
+    if (!(pos.castling_info & BLACK_OO)) pos.castle_squares[BLACK][0] = NO_SQUARE;
+    if (!(pos.castling_info & BLACK_OOO)) pos.castle_squares[BLACK][1] = NO_SQUARE;
+    compute_sums_and_keys(pos);
+}
+
+// The newest keep records slide down to the bottom of the stack, so the
+// repetition test still sees the recent history and the stack has room again.
+void compact_history(Position& pos, int keep) {
+    if (keep < 0) keep = 0;
+    if (keep >= pos.undo_count) return;
+    int first = pos.undo_count - keep;
+    for (int i = 0; i < keep; ++i) pos.undo_stack[i] = pos.undo_stack[first + i];
+    pos.undo_count = keep;
+}

@@ -1,0 +1,99 @@
+// The operating-system layer for Linux and other POSIX systems. Standard
+// input is read with read(2) one byte at a time: no user-space buffer ever
+// holds input, so select() on descriptor 0 always sees what is still pending.
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+
+#include "core/platform.h"
+
+namespace {
+
+// One byte of standard input: 1 read, 0 end of input (or a read error).
+int read_byte(char& ch) {
+    for (;;) {
+        ssize_t n = read(0, &ch, 1);
+        if (n == 1) return 1;
+        if (n < 0 && errno == EINTR) continue;
+        return 0;
+    }
+}
+
+}  // namespace
+
+int32_t now_ms() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return int32_t(uint32_t(int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000));
+}
+
+void set_unbuffered_streams() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+bool input_pending() {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(0, &readable);
+    timeval zero = {0, 0};
+    return select(1, &readable, nullptr, nullptr, &zero) > 0;
+}
+
+// NUL bytes become spaces so that the line stays one zero-terminated text;
+// a carriage return is dropped only when it ends the line.
+ReadStatus read_line(char* buf, int cap) {
+    int len = 0;
+    bool any = false, too_long = false, pending_cr = false;
+    char ch;
+    while (read_byte(ch)) {
+        any = true;
+        if (ch == '\n') break;
+        if (pending_cr) {
+            pending_cr = false;
+            if (len < cap - 1) buf[len++] = '\r';
+            else too_long = true;
+        }
+        if (ch == '\r') {
+            pending_cr = true;
+            continue;
+        }
+        if (ch == 0) ch = ' ';
+        if (len < cap - 1) buf[len++] = ch;
+        else too_long = true;
+    }
+    buf[len] = 0;
+    if (!any) return ReadStatus::Eof;
+    return too_long ? ReadStatus::TooLong : ReadStatus::Ok;
+}
+
+bool read_first_line(char* buf, int max_chars) {
+    int len = 0;
+    bool any = false, line_ended = false;
+    char ch;
+    while (len < max_chars && read_byte(ch)) {
+        any = true;
+        if (ch == '\n') {
+            line_ended = true;
+            break;
+        }
+        buf[len++] = ch;
+    }
+    if (line_ended && len > 0 && buf[len - 1] == '\r') --len;
+    buf[len] = 0;
+    return any;
+}
+
+void ignore_interrupt_signal() { std::signal(SIGINT, SIG_IGN); }
+
+void sleep_ms(int ms) {
+    if (ms <= 0) return;
+    timespec ts = {ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {
+    }
+}
