@@ -8,6 +8,7 @@
 
 constexpr int MAX_PV_LINES = 10;
 constexpr int INPUT_LINE_SIZE = 4096;
+constexpr int DEFERRED_LINES = 4;  // commands held back while a search runs
 // Room for the move lists of a whole search path: 64 plies of at most
 // MAX_MOVES moves each, so no path through move-rich positions can overflow.
 constexpr int MOVE_STORE_SIZE = MAX_PLY * MAX_MOVES;
@@ -120,4 +121,8 @@ struct Engine {
     char input_line[INPUT_LINE_SIZE];
     XboardGame* xboard_game;  // the official game under xboard, none under UCI
     bool line_too_long;       // the line just handed to handle_input_line did not fit input_line
+    // Commands that would change the position or the tables, met while a
+    // search runs: kept in arrival order and executed once it has ended.
+    int32_t deferred_count;
+    char deferred_lines[DEFERRED_LINES][INPUT_LINE_SIZE];
 };
