@@ -1,0 +1,240 @@
+// Making and unmaking moves. Every derived field of the position (bitboards,
+// board array, both keys, material, piece-square sums, rights, en-passant
+// square, clocks, check flag) is updated from the squares the move touches.
+#include "moves/makemove.h"
+
+#include "moves/attacks.h"
+#include "core/zobrist.h"
+
+namespace {
+
+constexpr int KINGSIDE_BIT[2] = {WHITE_OO, BLACK_OO};
+constexpr int QUEENSIDE_BIT[2] = {WHITE_OOO, BLACK_OOO};
+
+// Whether colour c attacks s, with the position's own occupancy.
+inline bool attacked_by(const Position& pos, int c, int s) {
+    const Bitboard* p = pos.pieces[c];
+    const Bitboard occ = pos.occupied;
+    const Bitboard rq = p[ROOK] | p[QUEEN];
+    const Bitboard bq = p[BISHOP] | p[QUEEN];
+    return (knight_attacks[s] & p[KNIGHT]) || (pawn_attacks[s][other(c)] & p[PAWN]) || (king_attacks[s] & p[KING]) ||
+           (rq && (rook_attacks(s, occ) & rq)) || (bq && (bishop_attacks(s, occ) & bq));
+}
+
+// Castling destinations by colour and side: [colour][0] king side, [1] queen side.
+constexpr int CASTLE_KING_TO[2][2] = {{G1, C1}, {G8, C8}};
+constexpr int CASTLE_ROOK_TO[2][2] = {{F1, D1}, {F8, D8}};
+
+template <int Us>
+void make_impl(Position& pos, Move m) {
+    constexpr int Them = Us ^ 1;
+    constexpr int FWD = pawn_push(Us);
+
+    UndoRecord& u = pos.undo_stack[pos.undo_count];
+    u.move = m;
+    u.hash_key = pos.hash_key;
+    u.pawn_key = pos.pawn_key;
+    u.posq[0] = pos.posq[0];
+    u.posq[1] = pos.posq[1];
+    u.halfmove_count = pos.halfmove_count;
+    u.ep_square = pos.ep_square;
+    u.castling_info = pos.castling_info;
+    u.in_check = pos.in_check;
+
+    uint64_t h = pos.hash_key ^ castle_keys[pos.castling_info];
+    uint64_t pk = pos.pawn_key;
+    pos.undo_count++;
+    pos.halfmove_count++;
+    pos.movenumber += Us;
+    const int old_ep = pos.ep_square;
+    int new_ep = NO_SQUARE;
+    if (old_ep != NO_SQUARE) {
+        h ^= ep_key;
+        pk ^= ep_key;
+    }
+
+    if (m > 8) {
+        const int from = from_square(m), to = to_square(m);
+        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
+        const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
+        pos.board[from] = 0;
+        pos.board[to] = uint8_t(p);
+
+        if (x) {
+            pos.pieces[Them][x] ^= to_bb;
+            pos.pieces[Them][0] ^= to_bb;
+            const uint64_t key = piece_key(Them, x, to);
+            h ^= key;
+            if (x == PAWN) pk ^= key;
+            pos.posq[Them] -= PST[Them][x][to];
+            pos.material[Them] -= PIECE_VALUES[x];
+            pos.halfmove_count = 0;
+            if (x == ROOK) {
+                if (to == pos.castle_squares[Them][0])
+                    pos.castling_info &= ~KINGSIDE_BIT[Them];
+                else if (to == pos.castle_squares[Them][1])
+                    pos.castling_info &= ~QUEENSIDE_BIT[Them];
+            }
+        }
+
+        pos.pieces[Us][0] ^= from_bb | to_bb;
+        if (p == PAWN) {
+            pos.halfmove_count = 0;
+            pos.pieces[Us][PAWN] ^= from_bb;
+            const uint64_t from_key = piece_key(Us, PAWN, from);
+            h ^= from_key;
+            pk ^= from_key;
+            pos.posq[Us] -= PST[Us][PAWN][from];
+            if (q) {
+                pos.pieces[Us][q] ^= to_bb;
+                pos.board[to] = uint8_t(q);
+                h ^= piece_key(Us, q, to);
+                pos.material[Us] += PIECE_VALUES[q] - PIECE_VALUES[PAWN];
+                pos.posq[Us] += PST[Us][q][to];
+            } else {
+                pos.pieces[Us][PAWN] ^= to_bb;
+                const uint64_t to_key = piece_key(Us, PAWN, to);
+                h ^= to_key;
+                pk ^= to_key;
+                pos.posq[Us] += PST[Us][PAWN][to];
+                if (to == old_ep) {
+                    const int cap = to - FWD;
+                    const Bitboard cap_bb = square_bb(cap);
+                    pos.pieces[Them][PAWN] ^= cap_bb;
+                    pos.pieces[Them][0] ^= cap_bb;
+                    pos.board[cap] = 0;
+                    const uint64_t cap_key = piece_key(Them, PAWN, cap);
+                    h ^= cap_key;
+                    pk ^= cap_key;
+                    pos.posq[Them] -= PST[Them][PAWN][cap];
+                    pos.material[Them] -= PIECE_VALUES[PAWN];
+                } else if (ep_available(m)) {
+                    new_ep = to - FWD;
+                    h ^= ep_key;
+                    pk ^= ep_key;
+                }
+            }
+        } else {
+            pos.pieces[Us][p] ^= from_bb | to_bb;
+            h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
+            pos.posq[Us] += PST[Us][p][to] - PST[Us][p][from];
+            if (p == ROOK) {
+                if (from == pos.castle_squares[Us][0]) pos.castling_info &= ~KINGSIDE_BIT[Us];
+                if (from == pos.castle_squares[Us][1]) pos.castling_info &= ~QUEENSIDE_BIT[Us];
+            } else if (p == KING) {
+                pos.king_square[Us] = int8_t(to);
+                pos.castling_info &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+            }
+        }
+    } else if (m != NULL_MOVE) {
+        // Both pieces leave before either arrives, so a destination may be the
+        // other piece's origin (Chess960).
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
+        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+        pos.pieces[Us][KING] = square_bb(kt);
+        pos.pieces[Us][ROOK] ^= square_bb(r0);
+        pos.pieces[Us][ROOK] |= square_bb(rt);
+        pos.pieces[Us][0] ^= square_bb(k0) | square_bb(r0);
+        pos.pieces[Us][0] |= square_bb(kt) | square_bb(rt);
+        pos.board[k0] = 0;
+        pos.board[r0] = 0;
+        pos.board[kt] = KING;
+        pos.board[rt] = ROOK;
+        h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, kt) ^ piece_key(Us, ROOK, rt);
+        pos.posq[Us] += PST[Us][KING][kt] + PST[Us][ROOK][rt] - PST[Us][KING][k0] - PST[Us][ROOK][r0];
+        pos.king_square[Us] = int8_t(kt);
+        pos.castling_info &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+    }
+
+    pos.hash_key = h ^ side_key ^ castle_keys[pos.castling_info];
+    pos.pawn_key = pk;
+    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
+    pos.ep_square = new_ep;
+    pos.side = Them;
+    pos.in_check = attacked_by(pos, Us, pos.king_square[Them]);
+}
+
+template <int Us>
+void unmake_impl(Position& pos) {
+    constexpr int Them = Us ^ 1;
+    constexpr int FWD = pawn_push(Us);
+
+    pos.movenumber -= Us;
+    pos.undo_count--;
+    const UndoRecord& r = pos.undo_stack[pos.undo_count];
+    pos.hash_key = r.hash_key;
+    pos.pawn_key = r.pawn_key;
+    pos.posq[0] = r.posq[0];
+    pos.posq[1] = r.posq[1];
+    pos.halfmove_count = r.halfmove_count;
+    pos.ep_square = r.ep_square;
+    pos.castling_info = r.castling_info;
+    pos.in_check = r.in_check;
+
+    const Move m = r.move;
+    if (m > 8) {
+        const int from = from_square(m), to = to_square(m);
+        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
+        const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
+        pos.board[from] = uint8_t(p);
+        pos.board[to] = uint8_t(x);
+        if (x) {
+            pos.pieces[Them][x] ^= to_bb;
+            pos.pieces[Them][0] ^= to_bb;
+            pos.material[Them] += PIECE_VALUES[x];
+        }
+        pos.pieces[Us][0] ^= from_bb | to_bb;
+        if (p == PAWN) {
+            pos.pieces[Us][PAWN] ^= from_bb;
+            if (q) {
+                pos.pieces[Us][q] ^= to_bb;
+                pos.material[Us] += PIECE_VALUES[PAWN] - PIECE_VALUES[q];
+            } else {
+                pos.pieces[Us][PAWN] ^= to_bb;
+                if (to == pos.ep_square) {
+                    const int cap = to - FWD;
+                    pos.pieces[Them][PAWN] ^= square_bb(cap);
+                    pos.pieces[Them][0] ^= square_bb(cap);
+                    pos.board[cap] = PAWN;
+                    pos.material[Them] += PIECE_VALUES[PAWN];
+                }
+            }
+        } else {
+            pos.pieces[Us][p] ^= from_bb | to_bb;
+            if (p == KING) pos.king_square[Us] = int8_t(from);
+        }
+    } else if (m != NULL_MOVE) {
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
+        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+        pos.pieces[Us][0] &= ~(square_bb(kt) | square_bb(rt));
+        pos.pieces[Us][0] |= square_bb(k0) | square_bb(r0);
+        pos.pieces[Us][KING] = square_bb(k0);
+        pos.pieces[Us][ROOK] &= ~square_bb(rt);
+        pos.pieces[Us][ROOK] |= square_bb(r0);
+        pos.board[kt] = 0;
+        pos.board[rt] = 0;
+        pos.board[k0] = KING;
+        pos.board[r0] = ROOK;
+        pos.king_square[Us] = int8_t(k0);
+    }
+    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
+    pos.side = Us;
+}
+
+}  // namespace
+
+void make_move(Position& pos, Move m) {
+    if (pos.side == WHITE)
+        make_impl<WHITE>(pos, m);
+    else
+        make_impl<BLACK>(pos, m);
+}
+
+void unmake_move(Position& pos) {
+    if (pos.side == WHITE)
+        unmake_impl<BLACK>(pos);
+    else
+        unmake_impl<WHITE>(pos);
+}

@@ -1,0 +1,20 @@
+// Perft: the number of leaves of the legal move tree, the last ply counted by
+// the generator without making its moves.
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+
+uint64_t perft(Position& pos, int depth) {
+    if (depth <= 0) return 1;
+    if (depth == 1) return uint64_t(count_legal_moves(pos));
+    MoveEntry storage[MAX_MOVES];
+    MoveList list;
+    movelist_init(list, storage, pos);
+    generate_moves(list);
+    uint64_t nodes = 0;
+    for (const MoveEntry* e = list.begin; e != list.end; ++e) {
+        make_move(pos, e->move);
+        nodes += perft(pos, depth - 1);
+        unmake_move(pos);
+    }
+    return nodes;
+}
