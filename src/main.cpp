@@ -20,6 +20,8 @@ int main() {
     // left for the command loop as the start of its first line.
     char first[10] = {};
     if (!read_first_line(first, 9)) return 0;
+    bool plain = std::strncmp(first, "uci", 3) == 0 || std::strncmp(first, "xboard", 6) == 0;
+    set_plain_protocol(plain);
     if (std::strncmp(first, "uci", 3) == 0) uci_loop();
     if (std::strncmp(first, "xboard", 6) == 0) xboard_loop(true);
     if (std::strncmp(first, "cuci", 4) == 0) uci_loop();

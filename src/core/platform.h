@@ -10,6 +10,10 @@ int32_t now_ms();
 // Standard output and input unbuffered: every write reaches the interface at once.
 void set_unbuffered_streams();
 
+// Records whether the first line was a plain protocol word ("uci", "xboard")
+// rather than a "c" form; the Windows build chooses its pending test by it.
+void set_plain_protocol(bool plain);
+
 // True when standard input has data (or its end) that can be read without waiting.
 bool input_pending();
 

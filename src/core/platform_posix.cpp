@@ -37,6 +37,9 @@ void set_unbuffered_streams() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
+// select() sees every pending byte whichever protocol word came first.
+void set_plain_protocol(bool) {}
+
 bool input_pending() {
     fd_set readable;
     FD_ZERO(&readable);
