@@ -1,4 +1,65 @@
-#include <cstdlib>
+// What a running search does between nodes: the clock, the stop flag and at
+// most one line of pending input per check, and the way out of the tree.
+#include "core/platform.h"
+#include "moves/makemove.h"
+#include "search/control.h"
+#include "search/report.h"
 #include "search/search.h"
-void periodic_check(Engine&, int) {}
-void abort_search(Engine&, int) { std::abort(); }
+#include "search/timeman.h"
+#include "search/tt.h"
+
+namespace {
+
+// Hands one pending input line to the protocol. At the end of input a
+// search that would otherwise never end (infinite, pondering) is stopped.
+void poll_input(Engine& e) {
+    if (e.protocol == PROTOCOL_NONE || e.input_closed || !input_pending()) return;
+    switch (read_line(e.input_line, INPUT_LINE_SIZE)) {
+        case ReadStatus::Ok:
+            e.line_too_long = false;
+            handle_input_line(e);
+            break;
+        case ReadStatus::TooLong:
+            e.line_too_long = true;
+            handle_input_line(e);
+            e.line_too_long = false;
+            break;
+        case ReadStatus::Eof:
+            e.input_closed = true;
+            if (e.limits.infinite || e.pondering) e.stop_search = true;
+            break;
+    }
+}
+
+}  // namespace
+
+// Time test, stop flag, one input line, and the periodic progress line.
+void periodic_check(Engine& e, int ply) {
+    e.limits.elapsed = now_ms() - e.limits.start_time;
+    if (time_up(e)) e.stop_search = true;
+    if (e.stop_search) abort_search(e, ply);
+    const uint64_t n = e.stats.nodes;
+    poll_input(e);
+    if (e.stop_search) abort_search(e, ply);
+    if ((n & ((uint64_t(1) << 21) - 1)) == 0 && e.iteration_depth >= e.info_depth && e.protocol == PROTOCOL_UCI)
+        print_progress(e);
+}
+
+// Takes back every move of the path and leaves for search_root.
+void abort_search(Engine& e, int ply) {
+    for (int i = 0; i < ply; ++i) unmake_move(e.position);
+    e.stop_search = true;
+    throw SearchAborted{};
+}
+
+// Polls the input until the search is released: a stop, or (for a ponder
+// search that is not infinite) the ponder hit.
+void wait_for_release(Engine& e) {
+    while (!e.stop_search && (e.limits.infinite || e.pondering)) {
+        if (e.protocol == PROTOCOL_NONE || e.input_closed) return;
+        if (input_pending())
+            poll_input(e);
+        else
+            sleep_ms(1);
+    }
+}

@@ -1,2 +1,235 @@
+// The root: iterative deepening with full windows, MultiPV result lines,
+// root moves ordered by the nodes they took, the mate limit, and the one exit
+// that reports the best move however the search ended.
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <utility>
+
+#include "core/platform.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "search/control.h"
+#include "search/report.h"
 #include "search/search.h"
-bool search_root(Engine&) { return false; }
+#include "search/timeman.h"
+#include "search/tt.h"
+
+namespace {
+
+struct RootSearch {
+    Engine& e;
+    int lines;  // MultiPV lines taking part, 1..10
+};
+
+// Counters and iteration depth back to zero, the root's material noted.
+void reset_search(Engine& e) {
+    e.iteration_depth = 0;
+    e.stats = SearchStats{};
+    e.root_material[WHITE] = e.position.material[WHITE];
+    e.root_material[BLACK] = e.position.material[BLACK];
+}
+
+void reset_pv_lines(Engine& e) {
+    for (PvLine& line : e.pv_lines) {
+        line.score = -MATE_SCORE;
+        line.depth = 0;
+        line.bound = 0;
+        std::fill(std::begin(line.pv), std::end(line.pv), Move(0));
+    }
+}
+
+// Frame 0's principal variation: the root move, then ply 1's line.
+void set_root_pv(Engine& e, Move m) {
+    Move* pv = e.ply_frames[0].pv;
+    pv[0] = m;
+    for (int i = 1; i < MAX_PLY; ++i) {
+        const Move c = e.ply_frames[1].pv[i];
+        pv[i] = c;
+        if (!c) break;
+    }
+}
+
+// Replaces the lowest-ranked result line by this one and re-sorts the lines
+// by depth, then score, both descending.
+void record_pv_line(RootSearch& rs, int depth, int score) {
+    PvLine* lines = rs.e.pv_lines;
+    const int k = rs.lines;
+    int victim = 0;
+    for (int i = 1; i < k; ++i) {
+        if (lines[i].depth < lines[victim].depth ||
+            (lines[i].depth >= lines[victim].depth && lines[i].score < lines[victim].score))
+            victim = i;
+    }
+    PvLine& v = lines[victim];
+    v.depth = depth;
+    v.score = score;
+    v.bound = 0;
+    std::copy(std::begin(rs.e.ply_frames[0].pv), std::end(rs.e.ply_frames[0].pv), v.pv);
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (int j = k - 1; j >= 1; --j) {
+            if (lines[j].depth > lines[j - 1].depth ||
+                (lines[j].depth == lines[j - 1].depth && lines[j].score > lines[j - 1].score)) {
+                std::swap(lines[j], lines[j - 1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+// Stable sort of the root moves by their ordering key, highest first.
+void sort_root_moves(MoveList& list) {
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (MoveEntry* p = list.end - 1; p > list.begin; --p) {
+            if (p->score > (p - 1)->score) {
+                std::swap(*p, *(p - 1));
+                swapped = true;
+            }
+        }
+    }
+}
+
+// True when the score is the mate the "mate" limit asks for; then the root
+// move is taken back, the iteration and best move are reported, and the
+// search is over.
+bool check_mate_limit(Engine& e, int score) {
+    const int mate = e.limits.mate;
+    if (!mate || score <= 29935 || (30001 - score) / 2 != mate) return false;
+    unmake_move(e.position);
+    e.limits.elapsed = now_ms() - e.limits.start_time;
+    e.best_move = e.pv_lines[0].pv[0];
+    e.ponder_move = e.pv_lines[0].pv[1];
+    print_iteration(e);
+    wait_for_release(e);
+    e.stop_search = true;
+    e.limits.elapsed = now_ms() - e.limits.start_time;
+    print_best_move(e, e.best_move, e.ponder_move);
+    if (e.debug) report_statistics(e);
+    return true;
+}
+
+// The root result of one searched move: its line and the running bounds.
+void root_result(RootSearch& rs, MoveEntry* entry, int d, int v, int& best_score, MoveEntry*& best_entry) {
+    if (v > best_score) best_entry = entry;
+    set_root_pv(rs.e, entry->move);
+    record_pv_line(rs, d, v);
+}
+
+// Iterations until a limit; returns true when the mate limit already reported.
+bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
+    Engine& e = rs.e;
+    Position& pos = e.position;
+    const int k = rs.lines;
+    const int count = int(list.end - list.begin);
+    uint64_t nodes_mark = 0;
+    int alpha = -MATE_SCORE, best_score = -MATE_SCORE;
+    for (int d = 1; d <= max_depth; ++d) {
+        sort_root_moves(list);
+        e.iteration_depth = d;
+        MoveEntry* best_entry = nullptr;
+        for (int n = 1; n <= count; ++n) {
+            MoveEntry* entry = list.begin + (n - 1);
+            const Move m = entry->move;
+            ++e.stats.nodes;
+            make_move(pos, m);
+            if (d >= e.info_depth && e.protocol == PROTOCOL_UCI) print_current_move(e, n, m);
+            if (n <= k) {
+                const int v = -pv_search(e, -MATE_SCORE, -alpha, 1, d - 1);
+                root_result(rs, entry, d, v, best_score, best_entry);
+                if (check_mate_limit(e, v)) return true;
+                if (n == k) {
+                    best_score = e.pv_lines[0].score;
+                    alpha = e.pv_lines[k - 1].score;
+                }
+            } else {
+                ++e.stats.pv_zw_searches;
+                int r = 0;
+                if (!pos.in_check && !captured_piece(m)) {
+                    r = std::min(lmr_pv[std::min(d, 63)][std::min(n - 1, 63)], d - 1);
+                    if (r > 0) ++e.stats.lmr_reductions;
+                }
+                int v = -zw_search(e, -alpha, 1, d - 1 - r);
+                if (r > 0 && v > alpha) {
+                    ++e.stats.lmr_fail_highs;
+                    v = -zw_search(e, -alpha, 1, d - 1);
+                }
+                if (v > alpha) {
+                    ++e.stats.pv_fail_highs;
+                    v = -pv_search(e, -MATE_SCORE, MATE_SCORE, 1, d - 1);
+                    if (v > alpha) {
+                        root_result(rs, entry, d, v, best_score, best_entry);
+                        if (check_mate_limit(e, v)) return true;
+                        best_score = e.pv_lines[0].score;
+                        alpha = e.pv_lines[k - 1].score;
+                    }
+                }
+            }
+            periodic_check(e, 1);
+            unmake_move(pos);
+            const uint64_t spent = e.stats.nodes - nodes_mark;
+            nodes_mark = e.stats.nodes;
+            entry->score = int32_t(std::min<uint64_t>(spent, INT_MAX - 1));
+        }
+        e.limits.elapsed = now_ms() - e.limits.start_time;
+        e.best_move = e.pv_lines[0].pv[0];
+        e.ponder_move = e.pv_lines[0].pv[1];
+        if (best_entry) best_entry->score = INT_MAX;
+        best_score = alpha = -MATE_SCORE;
+        print_iteration(e);
+    }
+    return false;
+}
+
+// The whole search between the protocol's go and its answer.
+bool run_search(Engine& e) {
+    e.best_move = e.ponder_move = 0;
+    reset_search(e);
+    reset_pv_lines(e);
+    advance_generation(e);
+    allocate_time(e);
+    // An aborted search may have left a null-move flag set.
+    for (PlyFrame& f : e.ply_frames) f.null_move_made = 0;
+
+    Position& pos = e.position;
+    MoveList& list = e.ply_frames[0].moves;
+    if (!e.limits.searchmoves_given) {
+        movelist_init(list, e.move_store, pos);
+        generate_moves(list);
+    }
+    if (list.end == list.begin) return false;
+
+    RootSearch rs{e, std::clamp(e.multipv, 1, MAX_PV_LINES)};
+    int max_depth = e.limits.depth;
+    if (max_depth == 0 || max_depth > 63) max_depth = 63;
+
+    try {
+        if (iterate(rs, list, max_depth)) return true;
+        wait_for_release(e);
+        e.stop_search = true;
+    } catch (const SearchAborted&) {
+    }
+
+    e.limits.elapsed = now_ms() - e.limits.start_time;
+    if (!e.best_move) {
+        // Stopped inside the first iteration: the best line found so far,
+        // else the first root move, so that the interface always gets a move.
+        e.best_move = e.pv_lines[0].pv[0] ? e.pv_lines[0].pv[0] : list.begin[0].move;
+        e.ponder_move = 0;
+    }
+    if (e.debug) report_statistics(e);
+    print_best_move(e, e.best_move, e.ponder_move);
+    return true;
+}
+
+}  // namespace
+
+// Searches e.position under e.limits and reports the best move; false when
+// the position has no legal move.
+bool search_root(Engine& e) {
+    e.searching = true;
+    const bool searched = run_search(e);
+    e.searching = false;
+    return searched;
+}

@@ -1,8 +1,391 @@
+// The recursive searches: principal-variation nodes, zero-window nodes with
+// all the forward pruning (futility, razoring, null move, late-move
+// reductions), and the quiescence search; plus the reduction tables and the
+// reset of the whole search state between searches.
 #include "search/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "eval/eval.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "moves/see.h"
+#include "search/ordering.h"
+#include "search/tt.h"
+
 int lmr_pv[64][64];
 int lmr_zw[64][64];
-void init_reduction_tables() {}
-void reset_search_state(Engine&) {}
-int pv_search(Engine&, int, int, int, int) { return 0; }
-int zw_search(Engine&, int, int, int) { return 0; }
-int quiesce(Engine&, int, int, int, int) { return 0; }
+
+// Late-move reductions in plies by [depth][move number]: ln d * ln k over 3
+// at PV nodes and over 1.5 at zero-window nodes, rounded down.
+void init_reduction_tables() {
+    for (int d = 0; d < 64; ++d) {
+        for (int k = 0; k < 64; ++k) {
+            lmr_pv[d][k] = lmr_zw[d][k] = 0;
+            if (d == 0 || k == 0) continue;
+            const double x = std::log(double(d)) * std::log(double(k));
+            const double pv = x / 3.0, zw = x / 1.5;
+            lmr_pv[d][k] = pv >= 1.0 ? int(pv) : 0;
+            lmr_zw[d][k] = zw >= 1.0 ? int(zw) : 0;
+        }
+    }
+}
+
+// Back to the idle state between searches: frames, move store and counters
+// zeroed, the clocks too under UCI (the xboard loop keeps its own).
+void reset_search_state(Engine& e) {
+    SearchLimits& l = e.limits;
+    if (e.protocol == PROTOCOL_UCI) {
+        l.infinite = 0;
+        l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
+        l.start_time = l.elapsed = l.budget = l.reserve = 0;
+        l.time_given[WHITE] = l.time_given[BLACK] = 0;
+    }
+    l.mate = l.depth = l.nodes = l.movetime = 0;
+    l.searchmoves_given = 0;
+    e.iteration_depth = 0;
+    e.root_material[WHITE] = e.root_material[BLACK] = 0;
+    std::memset(static_cast<void*>(e.move_store), 0, sizeof(e.move_store));
+    std::memset(static_cast<void*>(e.ply_frames), 0, sizeof(e.ply_frames));
+    e.stats = SearchStats{};
+    e.pondering = false;
+    e.stop_search = true;
+}
+
+namespace {
+
+// Node limit on every node entry, the clock and the input every 65536 nodes.
+inline void interruption_checks(Engine& e, int ply) {
+    const uint64_t n = e.stats.nodes;
+    if (e.limits.nodes > 0 && n >= uint64_t(e.limits.nodes)) abort_search(e, ply);
+    if ((n & 65535) == 0) periodic_check(e, ply);
+}
+
+// Draw by the 50-move rule, or the position seen an even number of plies ago
+// since the last capture or pawn move.
+inline bool is_draw(const Position& pos) {
+    const int h = pos.halfmove_count;
+    if (h < 4) return false;
+    if (h > 99) return true;
+    const int limit = std::min(h, pos.undo_count);
+    for (int i = 2; i <= limit; i += 2)
+        if (pos.undo_stack[pos.undo_count - i].hash_key == pos.hash_key) return true;
+    return false;
+}
+
+// This ply's list begins where the parent's list ends.
+inline void init_list(Engine& e, int ply) {
+    movelist_init(e.ply_frames[ply].moves, e.ply_frames[ply - 1].moves.end, e.position);
+}
+
+// After a move: reducible unless it gives check, or it is a capture that
+// brings the material back to the balance at the root.
+inline uint8_t reducible_after(const Engine& e, Move m) {
+    const Position& pos = e.position;
+    if (pos.in_check) return 0;
+    if (captured_piece(m) && pos.material[WHITE] == e.root_material[WHITE] &&
+        pos.material[BLACK] == e.root_material[BLACK])
+        return 0;
+    return 1;
+}
+
+// This ply's principal variation: m followed by the child's.
+inline void update_pv(Engine& e, int ply, Move m) {
+    Move* pv = e.ply_frames[ply].pv;
+    pv[ply] = m;
+    for (int i = ply + 1; i <= 63; ++i) {
+        const Move c = e.ply_frames[ply + 1].pv[i];
+        pv[i] = c;
+        if (!c) break;
+    }
+}
+
+// A cutoff move goes to the mate killers for mate scores, else to the killers.
+inline void record_cutoff(PlyFrame& f, Move m, int score) {
+    if (score >= MATE_BOUND)
+        update_killers(m, true, f);
+    else if (!captured_piece(m))
+        update_killers(m, false, f);
+}
+
+}  // namespace
+
+// A node of the principal variation, window alpha..beta; fails hard.
+int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
+    interruption_checks(e, ply);
+    Position& pos = e.position;
+    PlyFrame& f = e.ply_frames[ply];
+    MoveList& list = f.moves;
+    init_list(e, ply);
+
+    if (is_draw(pos)) {
+        // No line continues from a draw; a stale one would reach the parent's PV.
+        f.pv[ply] = 0;
+        return 0;
+    }
+
+    const TTProbe h = tt_probe(e, ply);
+    list.hash_move = h.move;
+    if (h.hit && h.depth >= depth) {
+        if (h.flag == TT_EXACT) {
+            ++e.stats.tt_hits;
+            if (h.value < beta) update_pv(e, ply, h.move);
+            return h.value;
+        }
+        if (h.flag == TT_UPPER && h.value <= alpha) {
+            ++e.stats.tt_hits;
+            return alpha;
+        }
+        if (h.flag == TT_LOWER && h.value >= beta) {
+            ++e.stats.tt_hits;
+            return beta;
+        }
+    }
+
+    if (depth == 0) return quiesce(e, alpha, beta, ply, NO_EVAL);
+
+    if (list.hash_move) {
+        ++e.stats.tt_moves;
+    } else if (depth > 2) {
+        ++e.stats.iid_calls;
+        pv_search(e, alpha, beta, ply, depth - 2);
+        init_list(e, ply);
+        list.hash_move = tt_probe(e, ply).move;
+    }
+
+    generate_moves(list);
+    score_moves(f);
+
+    Move best = 0;
+    int bound = TT_UPPER;
+    int k = 0;
+    while (const Move m = movelist_next(list)) {
+        ++k;
+        ++e.stats.nodes;
+        make_move(pos, m);
+        f.move_reducible = reducible_after(e, m);
+        int score;
+        if (k == 1) {
+            score = -pv_search(e, -beta, -alpha, ply + 1, depth - 1);
+        } else {
+            ++e.stats.pv_zw_searches;
+            int r = 0;
+            if (f.move_reducible) {
+                r = std::min(lmr_pv[std::min(depth, 63)][std::min(k, 63)], depth - 1);
+                if (r > 0) ++e.stats.lmr_reductions;
+            }
+            score = -zw_search(e, -alpha, ply + 1, depth - 1 - r);
+            if (r > 0 && score > alpha) {
+                ++e.stats.lmr_fail_highs;
+                score = -zw_search(e, -alpha, ply + 1, depth - 1);
+            }
+            if (score > alpha) {
+                ++e.stats.pv_fail_highs;
+                score = -pv_search(e, -beta, -alpha, ply + 1, depth - 1);
+            }
+        }
+        unmake_move(pos);
+
+        if (score > alpha) {
+            if (score >= beta) {
+                record_cutoff(f, m, score);
+                tt_store(e, ply, depth, TT_LOWER, score, m);
+                return beta;
+            }
+            alpha = score;
+            best = m;
+            bound = TT_EXACT;
+            update_pv(e, ply, m);
+        }
+    }
+
+    if (k == 0) {
+        f.pv[ply] = 0;
+        return pos.in_check ? ply - MATE_SCORE : 0;
+    }
+    tt_store(e, ply, depth, bound, alpha, best);
+    return alpha;
+}
+
+// Is the node worth at least beta? Window beta-1..beta; all forward pruning.
+int zw_search(Engine& e, int beta, int ply, int depth) {
+    const int alpha = beta - 1;
+    interruption_checks(e, ply);
+    Position& pos = e.position;
+    PlyFrame& f = e.ply_frames[ply];
+    const PlyFrame& parent = e.ply_frames[ply - 1];
+    MoveList& list = f.moves;
+    init_list(e, ply);
+
+    if (is_draw(pos)) return 0;
+
+    const TTProbe h = tt_probe(e, ply);
+    list.hash_move = h.move;
+    bool null_allowed = true;
+    if (h.hit) {
+        // A shallow fail-low here says the null move would fail low too.
+        if (h.flag == TT_UPPER && h.raw_value < beta && h.depth <= depth + 3) null_allowed = false;
+        if (h.depth >= depth) {
+            if (h.flag == TT_EXACT) {
+                ++e.stats.tt_hits;
+                return h.value < beta ? alpha : beta;
+            }
+            if (h.flag == TT_UPPER && h.value <= alpha) {
+                ++e.stats.tt_hits;
+                return alpha;
+            }
+            if (h.flag == TT_LOWER && h.value >= beta) {
+                ++e.stats.tt_hits;
+                return beta;
+            }
+        }
+    }
+
+    if (depth == 0) return quiesce(e, alpha, beta, ply, NO_EVAL);
+
+    if (parent.move_reducible) {
+        if (depth == 1) {
+            const int ev = evaluate(e, alpha, beta);
+            if (ev + 300 < beta) {
+                ++e.stats.futility_prunes;
+                return quiesce(e, alpha, beta, ply, ev);
+            }
+        } else if (depth == 2) {
+            const int ev = evaluate(e, alpha, beta);
+            if (ev + 900 < beta) {
+                ++e.stats.razoring_prunes;
+                return quiesce(e, alpha, beta, ply, ev);
+            }
+        }
+    }
+
+    if (null_allowed && pos.material[WHITE] > 900 && pos.material[BLACK] > 900 && !parent.null_move_made &&
+        !pos.in_check) {
+        ++e.stats.null_tries;
+        make_move(pos, NULL_MOVE);
+        f.null_move_made = 1;
+        const int v = depth > 3 ? -zw_search(e, 1 - beta, ply + 1, depth - 3)
+                                : -quiesce(e, -beta, 1 - beta, ply + 1, NO_EVAL);
+        f.null_move_made = 0;
+        unmake_move(pos);
+        if (v >= beta) {
+            ++e.stats.null_cutoffs;
+            tt_store(e, ply, depth, TT_LOWER, beta, 0);
+            return beta;
+        }
+    }
+
+    generate_moves(list);
+    score_moves(f);
+
+    int k = 0;
+    while (const Move m = movelist_next(list)) {
+        ++k;
+        ++e.stats.nodes;
+        make_move(pos, m);
+        f.move_reducible = reducible_after(e, m);
+        int r = 0;
+        if (f.move_reducible) {
+            r = std::min(lmr_zw[std::min(depth, 63)][std::min(k, 63)], depth - 1);
+            if (r > 0) ++e.stats.lmr_reductions;
+        }
+        int v = -zw_search(e, 1 - beta, ply + 1, depth - 1 - r);
+        if (r > 0 && v >= beta) {
+            ++e.stats.lmr_fail_highs;
+            v = -zw_search(e, 1 - beta, ply + 1, depth - 1);
+        }
+        unmake_move(pos);
+        if (v >= beta) {
+            record_cutoff(f, m, v);
+            tt_store(e, ply, depth, TT_LOWER, beta, m);
+            return beta;
+        }
+    }
+
+    if (k == 0) return pos.in_check ? ply - MATE_SCORE : 0;
+    tt_store(e, ply, depth, TT_UPPER, alpha, 0);
+    return alpha;
+}
+
+// Captures, en-passant and safe queen promotions after standing pat; every
+// evasion when in check. No depth: it ends at ply 63 or when nothing is left.
+int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
+    if (ply >= 63) return evaluate(e, alpha, beta);
+    interruption_checks(e, ply);
+    Position& pos = e.position;
+    PlyFrame& f = e.ply_frames[ply];
+    MoveList& list = f.moves;
+    init_list(e, ply);
+    f.pv[ply] = 0;
+
+    const TTProbe h = tt_probe(e, ply);
+    list.hash_move = h.move;
+    if (h.hit && h.depth >= 1) {
+        if (h.flag == TT_EXACT) {
+            ++e.stats.tt_hits;
+            return h.value < beta ? h.value : beta;
+        }
+        if (h.flag == TT_UPPER && h.value <= alpha) {
+            ++e.stats.tt_hits;
+            return alpha;
+        }
+        if (h.flag == TT_LOWER && h.value >= beta) {
+            ++e.stats.tt_hits;
+            return beta;
+        }
+    }
+
+    const bool in_check = pos.in_check;
+    if (in_check) {
+        generate_moves(list);
+        score_moves(f);
+    } else {
+        const int stand_pat = known_eval != NO_EVAL ? known_eval : evaluate(e, alpha, beta);
+        if (stand_pat >= beta) return beta;
+        alpha = std::max(alpha, stand_pat);
+        generate_captures(list);
+        for (MoveEntry* p = list.begin; p < list.end; ++p) {
+            const Move m = p->move;
+            if (const int captured = captured_piece(m)) {
+                p->score = PIECE_VALUES[captured] - PIECE_VALUES[moving_piece(m)];
+            } else if (to_square(m) == pos.ep_square && moving_piece(m) == PAWN) {
+                p->score = 1;
+            } else if (promotion_piece(m) == QUEEN && see(m, pos) >= 0) {
+                p->score = 5;
+            } else {
+                p->move = 0;
+                p->score = SCORE_NEVER;
+            }
+        }
+    }
+
+    Move best = 0;
+    int bound = TT_UPPER;
+    bool any = false;
+    while (const Move m = movelist_next(list)) {
+        ++e.stats.nodes;
+        ++e.stats.quiescence_nodes;
+        any = true;
+        if (!in_check && !promotion_piece(m) && captured_piece(m) < moving_piece(m) && see(m, pos) < 0) continue;
+        make_move(pos, m);
+        const int v = -quiesce(e, -beta, -alpha, ply + 1, NO_EVAL);
+        unmake_move(pos);
+        if (v > alpha) {
+            if (v >= beta) {
+                tt_store(e, ply, 0, TT_LOWER, v, m);
+                record_cutoff(f, m, v);
+                return beta;
+            }
+            alpha = v;
+            best = m;
+            bound = TT_EXACT;
+        }
+    }
+
+    if (!in_check) return alpha;
+    if (!any) return ply - MATE_SCORE;
+    tt_store(e, ply, 1, bound, alpha, best);
+    return alpha;
+}
