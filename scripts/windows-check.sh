@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Cross-compiles the Windows console build to build-windows/tavik.exe with
+# mingw-w64 and runs transcripts of it under wine, fed through an anonymous
+# Windows pipe as a Windows interface feeds it. Exits non-zero on a failure.
+#
+# Needs: cmake, g++-mingw-w64-x86-64, wine (Debian: apt-get install -y
+# g++-mingw-w64-x86-64 wine64). No display is needed.
+# Usage: scripts/windows-check.sh [--build-only]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-windows"
+build_only=0
+[[ "${1:-}" == "--build-only" ]] && build_only=1
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cxx=$(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)
+[[ -x "$cxx" ]] || cxx=$(grep -m1 '^TAVIK_MINGW_CXX:' "$build/CMakeCache.txt" | cut -d= -f2)
+"$cxx" -O2 -static -Wall -Wextra "$root/scripts/wine-pipe-relay.cpp" -o "$build/wine-pipe-relay.exe"
+echo "built $build/tavik.exe"
+((build_only)) && exit 0
+
+wine=$(command -v wine || command -v wine64 || true)
+[[ -n "$wine" ]] || { echo "wine not found (use --build-only to skip the transcripts)"; exit 1; }
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wineprefix"
+unset DISPLAY WAYLAND_DISPLAY
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+"$wine" wineboot --init >/dev/null 2>&1 || true
+cd "$build"
+
+failures=0
+fail() {
+    echo "FAIL $1: $2"
+    failures=$((failures + 1))
+}
+
+# Sends the '>' lines of a case (with '> !sleep N' pauses), CRLF-ended when
+# the case says '# crlf', then closes the engine's input.
+feed() {
+    local spec="$1" end=$'\n' line
+    grep -qx '# crlf' <<<"$spec" && end=$'\r\n'
+    while IFS= read -r line; do
+        case "$line" in
+            "> !sleep "*) sleep "$(awk "BEGIN { print ${line#> !sleep } / 1000 }")" ;;
+            ">") printf '%s' "$end" ;;
+            "> "*) printf '%s%s' "${line#> }" "$end" ;;
+        esac
+    done <<<"$spec"
+}
+
+# True when the output line matches one expectation line ('< exact' or '~ regex').
+line_matches() {
+    local want="$1" got="$2"
+    case "$want" in
+        "< "*) [[ "$got" == "${want#< }" ]] ;;
+        "<") [[ -z "$got" ]] ;;
+        "~ "*) [[ "$got" =~ ^(${want#~ })$ ]] ;;
+        *) return 1 ;;
+    esac
+}
+
+# Runs one case in the .e2e notation: '> input', '< exact output line',
+# '~ regex line', '...' any lines (first match after it wins), '= status'.
+run_case() {
+    local name="$1" spec="$2"
+    local want_status=0 status=0 out
+    want_status=$(sed -n 's/^= //p' <<<"$spec")
+    want_status=${want_status:-0}
+    out=$(feed "$spec" | timeout 300 "$wine" wine-pipe-relay.exe tavik.exe 2>/dev/null | tr -d '\r') || status=$?
+    local -a got want
+    mapfile -t got <<<"$out"
+    [[ -z "$out" ]] && got=()
+    mapfile -t want < <(grep -E '^(< |<$|~ |\.\.\.$)' <<<"$spec" || true)
+    local i=0 skip=0 w
+    for w in "${want[@]}"; do
+        if [[ "$w" == "..." ]]; then
+            skip=1
+            continue
+        fi
+        while ((skip && i < ${#got[@]})) && ! line_matches "$w" "${got[i]}"; do i=$((i + 1)); done
+        if ((i >= ${#got[@]})) || ! line_matches "$w" "${got[i]}"; then
+            fail "$name" "expected '$w' at output line $((i + 1)), got '${got[i]:-<end of output>}'"
+            printf '%s\n' "$out" | sed 's/^/    | /' | head -60
+            return
+        fi
+        i=$((i + 1))
+        skip=0
+    done
+    if ((!skip && i < ${#got[@]})); then
+        fail "$name" "unexpected output line $((i + 1)): '${got[i]}'"
+        return
+    fi
+    if [[ "$status" != "$want_status" ]]; then
+        fail "$name" "exit status $status, expected $want_status"
+        return
+    fi
+    echo "ok   $name"
+}
+
+run_case "uci identification and isready" '
+> uci
+> isready
+> quit
+< id name Tavik 0.9.2.2 RX
+< id author Ansel Trevane
+~ option name Hash type spin .*
+...
+< option name Info_Depth type spin default 1 min 1 max 64
+< uciok
+< readyok'
+
+run_case "CRLF line ends and a long first line" '
+# crlf
+> ucinewgame
+> isready
+> quit
+< id name Tavik 0.9.2.2 RX
+...
+< uciok
+< readyok'
+
+run_case "no protocol word: silent exit" '
+> hello
+> uci
+= 0'
+
+run_case "go depth 4 after moves, input closed during the search" '
+> uci
+> position startpos moves e2e4 e7e5
+> go depth 4
+...
+~ bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?'
+
+run_case "go infinite ends on stop, one best move" '
+> uci
+> go infinite
+> !sleep 1500
+> stop
+> isready
+> quit
+...
+~ bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder \S+)?
+< readyok'
+
+run_case "cuci through a pipe: stop still reaches the search" '
+> cuci
+> go infinite
+> !sleep 1000
+> stop
+> isready
+> quit
+< id name Tavik 0.9.2.2 RX
+...
+~ bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder \S+)?
+< readyok'
+
+run_case "xboard features and ping" '
+> xboard
+> protover 2
+> ping 3
+> quit
+< feature done=0
+< feature ping=1
+...
+< feature option="Debug -check false"
+< feature done=1
+< pong 3'
+
+# The input stays open and silent while the engine thinks: the search must
+# find nothing pending and finish on its own (a pending test that wrongly
+# reports input would block it inside the read until the next line).
+check_open_input() {
+    local name="open input, nothing sent: go depth 5 finishes" line seen=0
+    coproc ENGINE { "$wine" wine-pipe-relay.exe tavik.exe 2>/dev/null; }
+    printf 'uci\nposition startpos\ngo depth 5\n' >&"${ENGINE[1]}"
+    while IFS= read -r -t 120 line <&"${ENGINE[0]}"; do
+        [[ "${line%$'\r'}" == bestmove* ]] && { seen=1; break; }
+    done
+    printf 'isready\n' >&"${ENGINE[1]}"
+    IFS= read -r -t 120 line <&"${ENGINE[0]}" || line=""
+    printf 'quit\n' >&"${ENGINE[1]}"
+    exec {ENGINE[1]}>&-
+    wait "$ENGINE_PID" || true
+    if ((!seen)); then
+        fail "$name" "no bestmove while the input stayed open"
+    elif [[ "${line%$'\r'}" != "readyok" ]]; then
+        fail "$name" "expected readyok after the best move, got '${line%$'\r'}'"
+    else
+        echo "ok   $name"
+    fi
+}
+check_open_input
+
+if ((failures)); then
+    echo "$failures Windows transcript check(s) failed"
+    exit 1
+fi
+echo "all Windows transcript checks passed"
