@@ -1,5 +1,85 @@
+// The feature lines announced in answer to "protover", the engine's four
+// options, and the check made when the interface rejects a feature.
+#include <cstdio>
+#include <cstring>
+
 #include "protocol/xboard/xboard.h"
 
-void send_features(XboardGame&) {}
-void xboard_option(Engine&, Tokenizer&) {}
-void feature_rejected(Engine&, Tokenizer&) {}
+namespace {
+
+constexpr const char* ENGINE_NAME = "Tavik 0.9.2.2 RX";
+
+struct Feature {
+    const char* name;
+    const char* value;
+    bool essential;  // the engine cannot work correctly without it
+};
+
+constexpr Feature FEATURES[] = {
+    {"ping", "1", false},      {"setboard", "1", true},  {"san", "0", true},
+    {"usermove", "1", false},  {"time", "0", true},      {"draw", "1", false},
+    {"sigint", "0", true},     {"sigterm", "0", true},   {"reuse", "1", false},
+    {"analyze", "1", false},   {"myname", "\"Tavik 0.9.2.2 RX\"", false},
+    {"variants", "\"fischerandom\"", false},             {"colors", "0", false},
+    {"ics", "0", true},        {"pause", "0", false},    {"nps", "1", false},
+    {"debug", "1", false},     {"memory", "1", false},   {"smp", "0", false},
+    {"playother", "1", false},
+};
+
+struct SizeOption {
+    const char* name;
+    int default_mb;
+};
+constexpr SizeOption SIZE_OPTIONS[] = {{"Transposition_Table_MB", 128}, {"Eval_Cache_MB", 3}, {"Pawn_Info_Cache_MB", 1}};
+
+// Splits "name=value" at the first "="; the value ends at the next "=".
+// False when there is no "=".
+bool split_option(char* token, char*& name, char*& value) {
+    char* eq = std::strchr(token, '=');
+    if (!eq) return false;
+    *eq = 0;
+    name = token;
+    value = eq + 1;
+    if (char* end = std::strchr(value, '=')) *end = 0;
+    return true;
+}
+
+}  // namespace
+
+void send_features(XboardGame&) {
+    std::printf("feature done=0\n");
+    for (const Feature& f : FEATURES) std::printf("feature %s=%s\n", f.name, f.value);
+    for (const SizeOption& o : SIZE_OPTIONS) std::printf("feature option=\"%s -spin %d 1 8192\"\n", o.name, o.default_mb);
+    std::printf("feature option=\"%s -check false\"\n", "Debug");
+    std::printf("feature done=1\n");
+}
+
+void xboard_option(Engine& e, Tokenizer& args) {
+    char* token = next_token(args);
+    char *name, *value;
+    if (!token || !split_option(token, name, value)) return;
+    uint32_t sizes[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (std::strcmp(name, SIZE_OPTIONS[i].name) != 0) continue;
+        int32_t mb = parse_int(value);
+        if (mb <= 0) return;
+        sizes[i] = uint32_t(mb);
+        resize_tables(e, sizes[0], sizes[1], sizes[2]);
+        return;
+    }
+    if (std::strcmp(name, "Debug") == 0) {
+        e.debug = parse_int(value) != 0;
+        if (e.debug) std::printf("# Debug output enabled\n");
+    }
+}
+
+void feature_rejected(Engine&, Tokenizer& args) {
+    const char* name = next_token(args);
+    if (!name) return;
+    for (const Feature& f : FEATURES)
+        if (f.essential && std::strcmp(name, f.name) == 0) {
+            std::printf("# Feature \"%s\" is essential for ", f.name);
+            std::printf("%s to work correctly.\n", ENGINE_NAME);
+            return;
+        }
+}

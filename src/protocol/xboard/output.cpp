@@ -1,4 +1,71 @@
+// What the engine says under xboard while and after it thinks: one thinking
+// line per completed iteration, and its own move with the start of pondering.
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/move_text.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
 #include "protocol/xboard/xboard.h"
 
-void xboard_thinking(Engine&) {}
-void xboard_play_move(Engine&, Move, Move) {}
+namespace {
+
+// Whether m is legal in the game; the list is left in legal_moves.
+bool legal_in_game(XboardGame& g, Move m, Move& first_legal) {
+    MoveList list;
+    movelist_init(list, g.legal_moves, g.position);
+    generate_moves(list);
+    first_legal = list.begin != list.end ? list.begin->move : 0;
+    for (const MoveEntry* entry = list.begin; entry != list.end; ++entry)
+        if (entry->move == m) return true;
+    return false;
+}
+
+}  // namespace
+
+void xboard_thinking(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    if (!g.post) return;
+    const PvLine& line = e.pv_lines[0];
+    char text[16 + 6 * MAX_PLY + 64];
+    int n = std::snprintf(text, sizeof text, "%3d %6d %10d %10llu ", line.depth, line.score, e.limits.elapsed / 10,
+                          static_cast<unsigned long long>(e.stats.nodes));
+    // A mate line is cut at the mate: no moves past the mated position.
+    int shown = MAX_PLY;
+    int magnitude = std::abs(line.score);
+    if (magnitude >= MATE_BOUND && MATE_SCORE - magnitude < shown) shown = MATE_SCORE - magnitude;
+    for (int i = 0; i < shown && line.pv[i]; ++i) {
+        move_to_text(text + n, line.pv[i], e.position, e.fen_version);
+        while (text[n]) ++n;
+        text[n++] = ' ';
+    }
+    text[n++] = '\n';
+    std::fwrite(text, 1, size_t(n), stdout);
+    if (g.mode == XboardMode::Analyzing && line.pv[0]) move_to_text(g.hint, line.pv[0], e.position, e.fen_version);
+}
+
+void xboard_play_move(Engine& e, Move best, Move ponder) {
+    XboardGame& g = *e.xboard_game;
+    if (g.mode != XboardMode::Thinking || g.discard_result || g.force) return;
+    // The search ran on a copy of the game; a move that is not legal in the
+    // game itself (or none at all) gives way to the first legal one.
+    Move first_legal;
+    if (!legal_in_game(g, best, first_legal)) best = first_legal;
+    g.mode = XboardMode::Idle;
+    if (!best) return;
+    char text[12];
+    move_to_text(text, best, g.position, e.fen_version);
+    if (g.position.undo_count >= XBOARD_GAME_LIMIT) {
+        std::printf("Error (game too long): %s\n", text);
+        return;
+    }
+    std::printf("move %s\n", text);
+    clock_after_move(e, g.position.side);
+    make_move(g.position, best);
+    if (g.ponder_after_move && ponder && legal_in_game(g, ponder, first_legal)) {
+        move_to_text(g.hint, ponder, g.position, e.fen_version);
+        g.mode = XboardMode::Pondering;
+        g.expected_move = ponder;
+        g.search_current = false;
+    }
+}

@@ -1,10 +1,467 @@
+// The xboard command loop: the official game and both clocks are kept here;
+// the search thinks, ponders or analyses on a copy of the game in the
+// Engine's position, so commands may change the game while it runs.
 #include "protocol/xboard/xboard.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-void xboard_loop(bool) { std::exit(0); }
-void xboard_handle_line(Engine&) {}
-void xboard_usermove(Engine&, Tokenizer&) {}
-void clock_after_move(Engine&, int) {}
-void limits_from_clocks(Engine&) {}
-int game_draw_state(const Position&) { return 0; }
+#include "board/fen.h"
+#include "board/move_text.h"
+#include "core/platform.h"
+#include "eval/eval.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "protocol/debug/debug.h"
+#include "protocol/uci/uci.h"
+#include "search/search.h"
+#include "search/timeman.h"
+#include "search/tt.h"
+
+namespace {
+
+// The command words in dispatch order; "remove" (two undos) comes last.
+constexpr const char* COMMANDS[] = {
+    "protover", "go",     "usermove", "?",     "quit",     "ping",  "draw",     "result",   "option", "new",
+    "variant",  "random", "force",    "playother", "white", "black", "level",  "st",       "sd",     "nps",
+    "time",     "otim",   "setboard", "hint",  "bk",       "undo",  "hard",     "easy",     "post",   "nopost",
+    "analyze",  "computer", "name",   "rating", "memory",  "exit",  "accepted", "rejected", ".",      "remove"};
+constexpr int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+
+// Room for six FEN fields, each followed by a space, and the terminator.
+constexpr int SETBOARD_BUFFER = 112;
+
+[[noreturn]] void quit(Engine& e) {
+    free_tt(e);
+    free_eval_cache(e);
+    free_pawn_cache(e);
+    std::exit(0);
+}
+
+void not_legal_now(const char* word) { std::printf("Error (command not legal now): %s\n", word); }
+void unknown_command(const char* word) { std::printf("Error (unknown command): %s\n", word); }
+
+void stop_both_clocks(XboardGame& g) { g.clock[WHITE].running = g.clock[BLACK].running = false; }
+
+// Leaving a mode: the search stops, and an analysis leaves no infinite flag
+// behind for the next game search.
+void enter_idle(Engine& e) {
+    e.stop_search = true;
+    e.limits.infinite = false;
+    e.xboard_game->mode = XboardMode::Idle;
+}
+
+// The game was changed under a possible search: whatever that search finds
+// belongs to another position, and a ponder move no longer applies.
+void game_changed(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    e.stop_search = true;
+    if (e.searching) g.discard_result = true;
+    g.expected_move = 0;
+    g.search_current = false;
+    if (g.mode == XboardMode::Pondering) g.mode = XboardMode::Idle;
+}
+
+void take_back(Engine& e) {
+    game_changed(e);
+    Position& pos = e.xboard_game->position;
+    if (pos.undo_count > 0) unmake_move(pos);
+}
+
+void new_game(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    set_start_position(g.position);
+    game_changed(e);
+    enter_idle(e);
+    stop_both_clocks(g);
+    g.force = false;
+    if (g.variant_960) {
+        e.fen_version = g.fen_version_before_variant;
+        g.variant_960 = false;
+    }
+    SearchLimits& l = e.limits;
+    l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
+    l.start_time = l.elapsed = l.budget = l.reserve = 0;
+    if (g.move_time == 0) {
+        for (int c = WHITE; c <= BLACK; ++c) {
+            g.clock[c].time_left = g.level[c].base;
+            g.clock[c].moves_left = g.level[c].mps;
+        }
+    } else {
+        l.movetime = g.move_time;
+    }
+}
+
+// Minutes, or minutes and seconds written "m:s", as milliseconds.
+int32_t level_base_ms(const char* text) {
+    int64_t ms = int64_t(parse_int(text)) * 60000;
+    if (const char* colon = std::strchr(text, ':')) ms += int64_t(parse_int(colon + 1)) * 1000;
+    if (ms > INT32_MAX) return INT32_MAX;
+    if (ms < 0) return 0;
+    return int32_t(ms);
+}
+
+void set_level(Engine& e, Tokenizer& args) {
+    XboardGame& g = *e.xboard_game;
+    const char* mps = next_token(args);
+    const char* base = next_token(args);
+    const char* inc = next_token(args);
+    if (!inc) return;
+    g.move_time = 0;
+    int32_t base_ms = level_base_ms(base);
+    int64_t inc_ms = int64_t(parse_int(inc)) * 1000;
+    for (int c = WHITE; c <= BLACK; ++c) {
+        g.level[c].mps = parse_int(mps);
+        g.level[c].base = base_ms;
+        g.level[c].increment = int32_t(inc_ms > INT32_MAX ? INT32_MAX : inc_ms < 0 ? 0 : inc_ms);
+        g.clock[c].time_left = g.level[c].base;
+        g.clock[c].moves_left = g.level[c].mps;
+    }
+}
+
+// The six FEN fields of the rest of the line. Fewer fields change nothing;
+// a text too long for the buffer or a position the engine cannot play from
+// is refused and the game stays as it was.
+void set_board(Engine& e, Tokenizer& args) {
+    XboardGame& g = *e.xboard_game;
+    e.stop_search = true;
+    char fen[SETBOARD_BUFFER];
+    int length = 0, fields = 0;
+    bool fits = true;
+    for (; fields < 6; ++fields) {
+        const char* field = next_token(args);
+        if (!field) break;
+        int n = int(std::strlen(field));
+        if (length + n + 1 >= SETBOARD_BUFFER) {
+            fits = false;
+            continue;
+        }
+        std::memcpy(fen + length, field, size_t(n));
+        fen[length + n] = ' ';
+        length += n + 1;
+    }
+    if (fields < 6) return;
+    fen[length] = 0;
+    // parse_fen leaves the position untouched when it refuses the text.
+    if (!fits || !parse_fen(g.position, fen, e.fen_version)) {
+        std::printf("tellusererror Illegal position\n");
+        return;
+    }
+    game_changed(e);
+}
+
+// "memory": the three tables together take N megabytes.
+void set_memory(Engine& e, Tokenizer& args) {
+    const char* value = next_token(args);
+    if (!value) return;
+    int32_t n = parse_int(value);
+    uint32_t tt = uint32_t((n > 5 ? n : 5) - 4);
+    resize_tables(e, tt, 3, 1);
+}
+
+}  // namespace
+
+void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb) {
+    XboardGame& g = *e.xboard_game;
+    if (e.searching) {
+        if (tt_mb) g.pending_tt_mb = tt_mb;
+        if (eval_mb) g.pending_eval_cache_mb = eval_mb;
+        if (pawn_mb) g.pending_pawn_cache_mb = pawn_mb;
+        return;
+    }
+    if (tt_mb) resize_tt(e, tt_mb);
+    if (eval_mb) resize_eval_cache(e, eval_mb);
+    if (pawn_mb) resize_pawn_cache(e, pawn_mb);
+}
+
+void clock_after_move(Engine& e, int colour) {
+    XboardGame& g = *e.xboard_game;
+    int32_t t = now_ms();
+    XboardClock& clock = g.clock[colour];
+    const XboardLevel& level = g.level[colour];
+    if (level.mps != 0 && --clock.moves_left <= 0) {
+        clock.moves_left = level.mps;
+        clock.time_left += level.base;
+    }
+    if (clock.running) clock.time_left += level.increment - (t - e.limits.start_time);
+    clock.running = false;
+    g.clock[other(colour)].running = true;
+    e.limits.start_time = t;
+}
+
+void limits_from_clocks(Engine& e) {
+    const XboardGame& g = *e.xboard_game;
+    SearchLimits& l = e.limits;
+    l.wtime = g.clock[WHITE].time_left;
+    l.btime = g.clock[BLACK].time_left;
+    l.winc = g.level[WHITE].increment;
+    l.binc = g.level[BLACK].increment;
+    l.movestogo = g.clock[e.position.side].moves_left;
+    l.movetime = g.move_time;
+    // Under a level the clocks always limit the search, also once they have
+    // run out (then the engine moves at once); "st" limits it by movetime.
+    for (int c = WHITE; c <= BLACK; ++c)
+        l.time_given[c] = g.move_time == 0 && (g.level[c].base != 0 || g.level[c].increment != 0);
+}
+
+int game_draw_state(const Position& pos) {
+    if (pos.halfmove_count > 99) return 1;
+    int repeats = 0;
+    for (int back = 2; back <= pos.halfmove_count && back <= pos.undo_count; back += 2)
+        if (pos.undo_stack[pos.undo_count - back].hash_key == pos.hash_key && ++repeats == 2) return 2;
+    return 0;
+}
+
+namespace {
+
+// The move named by text when it is legal in the game, else MOVE_INVALID.
+Move find_legal_move(XboardGame& g, const char* text) {
+    Move m = parse_move(text, g.position);
+    if (m == MOVE_INVALID) return MOVE_INVALID;
+    MoveList list;
+    movelist_init(list, g.legal_moves, g.position);
+    generate_moves(list);
+    for (const MoveEntry* entry = list.begin; entry != list.end; ++entry)
+        if (entry->move == m) return m;
+    return MOVE_INVALID;
+}
+
+}  // namespace
+
+void xboard_usermove(Engine& e, Tokenizer& args) {
+    XboardGame& g = *e.xboard_game;
+    const char* text = next_token(args);
+    if (!text) return;
+    Move m = find_legal_move(g, text);
+    if (m == MOVE_INVALID) {
+        std::printf("Illegal move: %s\n", text);
+        return;
+    }
+    if (g.position.undo_count >= XBOARD_GAME_LIMIT) {
+        std::printf("Error (game too long): %s\n", text);
+        return;
+    }
+    clock_after_move(e, g.position.side);
+    if (m == g.expected_move) {
+        // Ponder hit: the running search goes on as the search for the reply.
+        ponder_hit(e);
+    } else {
+        e.stop_search = true;
+        if (g.mode == XboardMode::Pondering || (e.searching && g.mode == XboardMode::Thinking))
+            g.discard_result = true;
+    }
+    g.expected_move = 0;
+    g.search_current = false;
+    if (g.mode != XboardMode::Analyzing && !g.force) g.mode = XboardMode::Thinking;
+    make_move(g.position, m);
+    int draw = game_draw_state(g.position);
+    if (draw) {
+        std::printf("1/2-1/2 {%s}\n", draw == 1 ? "Draw by 50 move rule" : "Draw by repetition");
+        enter_idle(e);
+    }
+}
+
+void xboard_handle_line(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    if (e.line_too_long) {
+        e.line_too_long = false;
+        std::printf("Error (line too long)\n");
+        return;
+    }
+    Tokenizer args = tokenize(e.input_line);
+    const char* word = next_token(args);
+    if (!word) return;
+    int command = 0;
+    while (command < COMMAND_COUNT && std::strcmp(word, COMMANDS[command]) != 0) ++command;
+    switch (command) {
+        case 0:  // protover
+            g.protover_seen = true;
+            send_features(g);
+            break;
+        case 1:  // go
+            if (g.mode != XboardMode::Idle) return not_legal_now(word);
+            g.force = false;
+            e.limits.infinite = false;
+            g.clock[g.position.side].running = true;
+            e.limits.start_time = now_ms();
+            g.mode = XboardMode::Thinking;
+            break;
+        case 2: xboard_usermove(e, args); break;
+        case 3: e.stop_search = true; break;  // ?: move now
+        case 4: quit(e);
+        case 5:
+            if (const char* n = next_token(args)) g.pending_ping = parse_int(n);
+            break;
+        case 7:   // result
+        case 35:  // exit
+            enter_idle(e);
+            break;
+        case 8: xboard_option(e, args); break;
+        case 9: new_game(e); break;
+        case 10:  // variant: Chess960 castling is written king-takes-rook
+            if (const char* name = next_token(args); name && std::strcmp(name, "fischerandom") == 0) {
+                if (!g.variant_960) g.fen_version_before_variant = e.fen_version;
+                g.variant_960 = true;
+                e.fen_version = 2;
+            }
+            break;
+        case 12:  // force
+            enter_idle(e);
+            g.force = true;
+            stop_both_clocks(g);
+            break;
+        case 13:  // playother
+            if (g.mode != XboardMode::Idle) return not_legal_now(word);
+            g.force = false;
+            g.clock[g.position.side].running = true;
+            e.limits.start_time = now_ms();
+            break;
+        case 14:
+        case 15:
+        case 20:
+        case 21: unknown_command(word); break;
+        case 16: set_level(e, args); break;
+        case 17:
+            if (const char* n = next_token(args)) g.move_time = parse_int(n) * 1000;
+            break;
+        case 18:
+            if (const char* n = next_token(args)) e.limits.depth = parse_int(n);
+            break;
+        case 22: set_board(e, args); break;
+        case 23: std::printf("Hint: %s\n", g.hint); break;
+        case 25: take_back(e); break;
+        case 26: g.ponder_after_move = true; break;
+        case 27: g.ponder_after_move = false; break;
+        case 28: g.post = true; break;
+        case 29: g.post = false; break;
+        case 30:  // analyze
+            if (g.mode == XboardMode::Thinking) return not_legal_now(word);
+            e.stop_search = true;
+            g.expected_move = 0;
+            g.search_current = false;
+            g.mode = XboardMode::Analyzing;
+            break;
+        case 34: set_memory(e, args); break;
+        case 37: feature_rejected(e, args); break;
+        case 39:  // remove: the engine's and the opponent's last moves
+            take_back(e);
+            take_back(e);
+            break;
+        case 6:
+        case 11:
+        case 19:
+        case 24:
+        case 31:
+        case 32:
+        case 33:
+        case 36:
+        case 38: break;
+        default:
+            if (!debug_command(e, word, args)) unknown_command(word);
+            break;
+    }
+}
+
+namespace {
+
+// Reads the next command and runs it; the end of input quits.
+void read_command(Engine& e) {
+    ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE - 1);
+    if (status == ReadStatus::Eof) quit(e);
+    e.line_too_long = status == ReadStatus::TooLong;
+    xboard_handle_line(e);
+}
+
+// Runs one search on the engine's copy of the game; table sizes asked for
+// meanwhile take effect once it has ended. False: no legal move.
+bool run_search(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    e.searching = true;
+    bool searched = search_root(e);
+    e.searching = false;
+    e.stop_search = true;
+    e.pondering = false;
+    if (g.pending_tt_mb || g.pending_eval_cache_mb || g.pending_pawn_cache_mb) {
+        resize_tables(e, g.pending_tt_mb, g.pending_eval_cache_mb, g.pending_pawn_cache_mb);
+        g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
+    }
+    if (e.input_closed) quit(e);
+    return searched;
+}
+
+void think(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    e.position = g.position;
+    e.pondering = false;
+    e.stop_search = false;
+    e.limits.infinite = false;
+    g.discard_result = false;
+    limits_from_clocks(e);
+    if (!run_search(e)) g.mode = XboardMode::Idle;
+}
+
+void ponder(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    g.search_current = true;
+    e.position = g.position;
+    make_move(e.position, g.expected_move);
+    g.discard_result = false;
+    e.pondering = true;
+    e.stop_search = false;
+    e.limits.infinite = false;
+    std::printf("Hint: %s\n", g.hint);
+    limits_from_clocks(e);
+    if (!run_search(e)) g.mode = XboardMode::Idle;
+}
+
+// An analysis that ends by itself (a depth limit, a forced mate) waits for
+// the next command instead of starting again on the same game.
+void analyze(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    g.search_current = true;
+    e.position = g.position;
+    e.limits.infinite = true;
+    e.pondering = false;
+    e.stop_search = false;
+    g.discard_result = false;
+    run_search(e);
+}
+
+}  // namespace
+
+void xboard_loop(bool ignore_sigint) {
+    if (ignore_sigint) ignore_interrupt_signal();
+    Engine e{};
+    engine_init(e, PROTOCOL_XBOARD);
+    resize_tt(e, e.tt_size_mb);
+    resize_eval_cache(e, e.eval_cache_mb);
+    resize_pawn_cache(e, e.pawn_cache_mb);
+    XboardGame game{};
+    game.post = true;
+    e.xboard_game = &game;
+
+    read_command(e);
+    if (!game.protover_seen) {
+        std::printf("Error (Tavik requires xboard version 2)\n");
+        quit(e);
+    }
+    for (;;) {
+        if (game.pending_ping) {
+            std::printf("pong %d\n", game.pending_ping);
+            game.pending_ping = 0;
+        }
+        switch (game.mode) {
+            case XboardMode::Idle: read_command(e); break;
+            case XboardMode::Thinking: think(e); break;
+            case XboardMode::Pondering:
+                if (game.search_current) read_command(e);
+                else ponder(e);
+                break;
+            case XboardMode::Analyzing:
+                if (game.search_current) read_command(e);
+                else analyze(e);
+                break;
+        }
+    }
+}

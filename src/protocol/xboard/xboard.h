@@ -40,6 +40,12 @@ struct XboardGame {
     MoveEntry legal_moves[MAX_MOVES];
     // Table sizes asked for while a search ran, applied when it has ended (0 = none).
     uint32_t pending_tt_mb, pending_eval_cache_mb, pending_pawn_cache_mb;
+    // The last ponder or analysis search covers the game as it stands: wait
+    // for a command rather than search the same position again.
+    bool search_current;
+    // "variant fischerandom" switched the castling notation; "new" restores it.
+    bool variant_960;
+    int32_t fen_version_before_variant;
 };
 
 [[noreturn]] void xboard_loop(bool ignore_sigint);
@@ -55,6 +61,10 @@ void xboard_usermove(Engine& e, Tokenizer& args);
 void clock_after_move(Engine& e, int colour);
 // The game clocks copied into the search limits before thinking or pondering.
 void limits_from_clocks(Engine& e);
+
+// Resizes the tables whose size is not 0, or, while a search runs, keeps
+// the sizes until it has ended.
+void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb);
 
 // Features and options.
 void send_features(XboardGame& game);
