@@ -8,3 +8,5 @@
 // True when word named a debug command and it ran. Acts only while no search
 // is requested or running. args holds the rest of the line (perft N, bench N).
 bool debug_command(Engine& e, const char* word, Tokenizer& args);
+// True when word names a debug command (whether or not it could act now).
+bool is_debug_command(const char* word);

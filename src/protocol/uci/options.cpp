@@ -1,6 +1,146 @@
-// UCI identification, the option list and "setoption".
+// UCI identification, the option list, "setoption" and the start-up
+// allocation of the three hash tables.
+#include <cstdio>
+#include <cstring>
+
+#include "eval/eval.h"
 #include "protocol/uci/uci.h"
+#include "search/tt.h"
 
-void print_uci_identity() {}
+namespace {
 
-int fen_version_from_text(const char*) { return 0; }
+enum Option : int {
+    HASH, EVAL_CACHE_MB, PAWN_INFO_CACHE_MB, CLEAR_HASH, PONDER, MULTIPV, FEN_VERSION,
+    UCI_SHOWCURRLINE, UCI_CHESS960, INFO_DEPTH, OPTION_COUNT
+};
+
+constexpr const char* OPTION_NAMES[OPTION_COUNT] = {
+    "Hash", "Eval_Cache_MB", "Pawn_Info_Cache_MB", "Clear_Hash", "Ponder", "MultiPV",
+    "FEN_Version", "UCI_ShowCurrLine", "UCI_Chess960", "Info_Depth"};
+
+constexpr int32_t MAX_TABLE_MB = 8192;
+constexpr int INFO_DEPTH_MAX = 64;
+
+// Megabytes actually held by a table of count entries (0 when absent).
+unsigned long long held_mb(const void* storage, uint32_t count, uint32_t entry_size) {
+    return storage ? (unsigned long long)count * entry_size / 1048576 : 0;
+}
+
+// Resizes one table; a shortfall is reported with the size that was kept.
+bool resize_table(Engine& e, int option, uint32_t megabytes) {
+    bool ok;
+    unsigned long long kept;
+    if (option == HASH) {
+        ok = resize_tt(e, megabytes);
+        kept = held_mb(e.tt_entries, e.tt_buckets, sizeof(TTBucket));
+    } else if (option == EVAL_CACHE_MB) {
+        ok = resize_eval_cache(e, megabytes);
+        kept = held_mb(e.eval_cache_entries, e.eval_cache_count, sizeof(EvalCacheEntry));
+    } else {
+        ok = resize_pawn_cache(e, megabytes);
+        kept = held_mb(e.pawn_cache_entries, e.pawn_cache_count, sizeof(PawnInfo));
+    }
+    if (!ok)
+        std::printf("info string Error: could not allocate %s %u MB, using %llu MB\n", OPTION_NAMES[option],
+                    megabytes, kept);
+    return ok;
+}
+
+// The value token of "value V" after the option name, or nullptr.
+const char* option_value(Tokenizer& t) {
+    next_token(t);
+    return next_token(t);
+}
+
+}  // namespace
+
+void print_uci_identity() {
+    std::printf("id name Tavik %s\n", "0.9.2.2 RX");
+    std::printf("id author Ansel Trevane\n");
+    std::printf("option name %s type spin default 128 min 1 max 8192\n", OPTION_NAMES[HASH]);
+    std::printf("option name %s type spin default 3 min 1 max 8192\n", OPTION_NAMES[EVAL_CACHE_MB]);
+    std::printf("option name %s type spin default 1 min 1 max 8192\n", OPTION_NAMES[PAWN_INFO_CACHE_MB]);
+    std::printf("option name %s type button\n", OPTION_NAMES[CLEAR_HASH]);
+    std::printf("option name %s type check default true\n", OPTION_NAMES[PONDER]);
+    std::printf("option name %s type spin default 1 min 1 max 10\n", OPTION_NAMES[MULTIPV]);
+    std::printf("option name %s type combo var Standard var X-FEN var Chess960 var Arena default Standard\n",
+                OPTION_NAMES[FEN_VERSION]);
+    std::printf("option name %s type check default false\n", OPTION_NAMES[UCI_SHOWCURRLINE]);
+    std::printf("option name %s type check default false\n", OPTION_NAMES[UCI_CHESS960]);
+    std::printf("option name %s type spin default 1 min 1 max %d\n", OPTION_NAMES[INFO_DEPTH], INFO_DEPTH_MAX);
+    std::printf("uciok\n");
+}
+
+// Castling notation named by the start of text: 0 Standard, 1 X-FEN,
+// 2 Chess960, anything else 3 (Arena).
+int fen_version_from_text(const char* text) {
+    if (!text) return 3;
+    if (std::strncmp(text, "Standard", 8) == 0) return 0;
+    if (std::strncmp(text, "X-FEN", 5) == 0) return 1;
+    if (std::strncmp(text, "Chess960", 8) == 0) return 2;
+    return 3;
+}
+
+bool setoption(Engine& e, Tokenizer& t) {
+    next_token(t);  // "name"
+    const char* name = next_token(t);
+    if (!name) return false;
+    int option = 0;
+    while (option < OPTION_COUNT && std::strcmp(name, OPTION_NAMES[option]) != 0) ++option;
+
+    switch (option) {
+    case HASH:
+    case EVAL_CACHE_MB:
+    case PAWN_INFO_CACHE_MB: {
+        const char* value = option_value(t);
+        if (!value) return false;
+        int32_t megabytes = parse_int(value);
+        if (megabytes <= 0) return false;
+        if (megabytes > MAX_TABLE_MB) megabytes = MAX_TABLE_MB;
+        return resize_table(e, option, uint32_t(megabytes));
+    }
+    case CLEAR_HASH:
+        clear_tt(e);
+        clear_eval_cache(e);
+        clear_pawn_cache(e);
+        return true;
+    case PONDER:
+        return true;
+    case UCI_CHESS960: {
+        // Without a value the option is taken without effect.
+        const char* value = option_value(t);
+        if (value && std::strcmp(value, "true") == 0) e.fen_version = 2;
+        if (value && std::strcmp(value, "false") == 0) e.fen_version = 0;
+        return true;
+    }
+    case MULTIPV: {
+        const char* value = option_value(t);
+        if (!value) return false;
+        int32_t lines = parse_int(value);
+        if (lines == 0) return false;
+        e.multipv = lines < 1 ? 1 : lines > MAX_PV_LINES ? MAX_PV_LINES : lines;
+        return true;
+    }
+    case FEN_VERSION: {
+        const char* value = option_value(t);
+        if (!value) return false;
+        e.fen_version = fen_version_from_text(value);
+        return true;
+    }
+    case INFO_DEPTH: {
+        const char* value = option_value(t);
+        if (!value) return false;
+        e.info_depth = parse_int(value);
+        return true;
+    }
+    default:  // UCI_ShowCurrLine is refused, and so is an unknown name
+        return false;
+    }
+}
+
+// The tables at start-up, from the option sizes.
+void allocate_tables(Engine& e) {
+    resize_table(e, HASH, e.tt_size_mb);
+    resize_table(e, EVAL_CACHE_MB, e.eval_cache_mb);
+    resize_table(e, PAWN_INFO_CACHE_MB, e.pawn_cache_mb);
+}

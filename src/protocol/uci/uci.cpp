@@ -1,10 +1,292 @@
 // The UCI command loop: engine set-up, the line reader and the command words.
+// One line may carry several commands ("position", "go" with its limits);
+// each word either lets the line go on or ends it.
 #include "protocol/uci/uci.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-void engine_init(Engine& e, int protocol) { e.protocol = protocol; }
+#include "board/fen.h"
+#include "board/move_text.h"
+#include "core/platform.h"
+#include "eval/eval.h"
+#include "moves/makemove.h"
+#include "protocol/debug/debug.h"
+#include "search/report.h"
+#include "search/search.h"
+#include "search/timeman.h"
+#include "search/tt.h"
 
-[[noreturn]] void uci_loop() { std::exit(0); }
+namespace {
 
-void uci_handle_line(Engine&) {}
+// The command words in dispatch order; the first exact match wins.
+enum Word : int {
+    ISREADY, PONDERHIT, STOP, SETOPTION, UCINEWGAME, POSITION, STARTPOS, FEN, MOVES, GO, PONDER,
+    WTIME, BTIME, WINC, BINC, MOVESTOGO, INFINITE, DEPTH, NODES, MATE, MOVETIME, SEARCHMOVES,
+    DEBUG, REGISTER, QUIT, WORD_COUNT
+};
+
+constexpr const char* WORDS[WORD_COUNT] = {
+    "isready", "ponderhit", "stop", "setoption", "ucinewgame", "position", "startpos", "fen", "moves",
+    "go", "ponder", "wtime", "btime", "winc", "binc", "movestogo", "infinite", "depth", "nodes", "mate",
+    "movetime", "searchmoves", "debug", "register", "quit"};
+
+constexpr int MAX_DEPTH_LIMIT = 64;
+// Six FEN fields, each followed by one space, and the terminator.
+constexpr int FEN_TEXT_SIZE = 104;
+// Before a game outgrows the undo stack (leaving room for the search's own
+// plies), the oldest records are dropped down to this many.
+constexpr int HISTORY_KEPT = 200;
+
+int word_index(const char* token) {
+    for (int i = 0; i < WORD_COUNT; ++i)
+        if (std::strcmp(token, WORDS[i]) == 0) return i;
+    return WORD_COUNT;
+}
+
+// Words that replace the position or touch the tables: while a search runs
+// they must wait for it to end.
+bool must_wait_for_search(int word, const char* token) {
+    switch (word) {
+    case SETOPTION: case UCINEWGAME: case POSITION: case STARTPOS: case FEN: case MOVES: return true;
+    case WORD_COUNT: return is_debug_command(token);
+    default: return false;
+    }
+}
+
+[[noreturn]] void quit(Engine& e) {
+    free_tt(e);
+    free_eval_cache(e);
+    free_pawn_cache(e);
+    std::exit(0);
+}
+
+// Queues the current command and the rest of its line, as they were sent.
+void defer_rest(Engine& e, const char* token, const Tokenizer& t) {
+    char line[INPUT_LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s%s%s", token, *t.cursor ? " " : "", t.cursor);
+    defer_line(e, line);
+}
+
+// Joins the six FEN fields and sets the position from them. False (position
+// unchanged) when fields are missing, too long, or describe no playable game.
+bool read_fen(Engine& e, Tokenizer& t) {
+    char text[FEN_TEXT_SIZE];
+    int used = 0;
+    for (int field = 0; field < 6; ++field) {
+        const char* token = next_token(t);
+        if (!token) return false;
+        int length = int(std::strlen(token));
+        if (used + length + 2 > FEN_TEXT_SIZE) return false;
+        std::memcpy(text + used, token, size_t(length));
+        used += length;
+        text[used++] = ' ';
+    }
+    text[used] = 0;
+    if (parse_fen(e.position, text, e.fen_version)) return true;
+    std::printf("info string Error: illegal FEN\n");
+    return false;
+}
+
+// Plays every remaining token as a move; the first one that is not a legal
+// move is reported and ends the list, so nothing illegal is ever made.
+void play_moves(Engine& e, Tokenizer& t) {
+    while (const char* token = next_token(t)) {
+        if (e.position.undo_count >= UNDO_CAPACITY - MAX_PLY - 2) compact_history(e.position, HISTORY_KEPT);
+        Move m = parse_legal_move(token, e.position);
+        if (m == MOVE_INVALID) {
+            std::printf("info string Error: illegal move %s\n", token);
+            return;
+        }
+        make_move(e.position, m);
+    }
+}
+
+// Fills the root list with the legal moves named by the remaining tokens
+// (duplicates once). The first illegal token ends the list; an empty list
+// leaves the search free to consider every move.
+void read_searchmoves(Engine& e, Tokenizer& t) {
+    MoveList& root = e.ply_frames[0].moves;
+    movelist_init(root, e.move_store, e.position);
+    while (const char* token = next_token(t)) {
+        Move m = parse_legal_move(token, e.position);
+        if (m == MOVE_INVALID) {
+            std::printf("info string Error: illegal move %s\n", token);
+            break;
+        }
+        bool listed = false;
+        for (const MoveEntry* entry = root.begin; entry != root.end; ++entry) listed |= entry->move == m;
+        if (listed) continue;
+        root.end->move = m;
+        ++root.end;
+    }
+    root.count = root.sort_limit = int32_t(root.end - root.begin);
+    e.limits.searchmoves_given = root.count > 0;
+}
+
+// The limit field a word sets from the next token, or none.
+int32_t* limit_field(Engine& e, int word) {
+    switch (word) {
+    case WTIME: return &e.limits.wtime;
+    case BTIME: return &e.limits.btime;
+    case WINC: return &e.limits.winc;
+    case BINC: return &e.limits.binc;
+    case MOVESTOGO: return &e.limits.movestogo;
+    case DEPTH: return &e.limits.depth;
+    case NODES: return &e.limits.nodes;
+    case MATE: return &e.limits.mate;
+    case MOVETIME: return &e.limits.movetime;
+    default: return nullptr;
+    }
+}
+
+// Runs the search a line asked for, then every command that was held back
+// during it (each of which may ask for another search), in arrival order.
+void execute_line(Engine& e) {
+    uci_handle_line(e);
+    for (;;) {
+        if (!e.stop_search) {
+            e.searching = true;
+            bool searched = search_root(e);
+            e.searching = false;
+            if (!searched) {
+                std::printf("info string Error: No legal moves\n");
+                std::printf("bestmove 0000\n");
+            }
+            reset_search_state(e);
+            if (e.input_closed) quit(e);
+            continue;
+        }
+        if (e.deferred_count == 0) return;
+        std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
+        --e.deferred_count;
+        std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
+        uci_handle_line(e);
+    }
+}
+
+}  // namespace
+
+// Sets every field to its start value: defaults of the options, no tables,
+// an idle search and the start position.
+void engine_init(Engine& e, int protocol) {
+    std::memset(&e, 0, sizeof e);
+    e.protocol = protocol;
+    e.tt_size_mb = 128;
+    e.eval_cache_mb = 3;
+    e.pawn_cache_mb = 1;
+    e.fen_version = 0;
+    e.multipv = 1;
+    e.info_depth = 1;
+    e.debug = false;
+    e.xboard_game = nullptr;
+    reset_search_state(e);
+    set_start_position(e.position);
+}
+
+void defer_line(Engine& e, const char* line) {
+    if (e.deferred_count == DEFERRED_LINES) {
+        std::printf("%s Error: too many commands during the search, ignored: %s\n", diagnostic_prefix(e), line);
+        return;
+    }
+    std::snprintf(e.deferred_lines[e.deferred_count++], INPUT_LINE_SIZE, "%s", line);
+}
+
+// The UCI main loop: identity first (the "uci" was read at start-up), then
+// one line at a time; the end of the input is taken as "quit".
+[[noreturn]] void uci_loop() {
+    print_uci_identity();
+    Engine e;
+    engine_init(e, PROTOCOL_UCI);
+    allocate_tables(e);
+    for (;;) {
+        ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE);
+        if (status == ReadStatus::Eof) quit(e);
+        e.line_too_long = status == ReadStatus::TooLong;
+        execute_line(e);
+    }
+}
+
+// Executes the commands of input_line, also when called from the polling of
+// a running search; what would disturb that search is queued for after it.
+void uci_handle_line(Engine& e) {
+    if (e.line_too_long) {
+        e.line_too_long = false;
+        std::printf("info string Error: line too long\n");
+        return;
+    }
+    Tokenizer t = tokenize(e.input_line);
+    while (const char* token = next_token(t)) {
+        int word = word_index(token);
+        if (e.searching && must_wait_for_search(word, token)) {
+            defer_rest(e, token, t);
+            return;
+        }
+        switch (word) {
+        case ISREADY:
+            std::printf("readyok\n");
+            return;
+        case PONDERHIT:
+            ponder_hit(e);
+            return;
+        case STOP:
+            e.stop_search = true;
+            return;
+        case SETOPTION:
+            if (!setoption(e, t)) return;
+            break;
+        case UCINEWGAME:
+            clear_tt(e);
+            clear_eval_cache(e);
+            clear_pawn_cache(e);
+            reset_search_state(e);
+            return;
+        case POSITION:
+        case REGISTER:
+            break;
+        case STARTPOS:
+            set_start_position(e.position);
+            break;
+        case FEN:
+            if (!read_fen(e, t)) return;
+            break;
+        case MOVES:
+            play_moves(e, t);
+            return;
+        case GO:
+            e.stop_search = false;
+            break;
+        case PONDER:
+            e.pondering = true;
+            break;
+        case INFINITE:
+            e.limits.infinite = 1;
+            break;
+        case SEARCHMOVES:
+            // The running search walks the root list: it is not rewritten under it.
+            if (!e.searching) read_searchmoves(e, t);
+            return;
+        case DEBUG: {
+            const char* value = next_token(t);
+            e.debug = value && std::strncmp(value, "on", 2) == 0;
+            break;
+        }
+        case QUIT:
+            quit(e);
+        case WORD_COUNT:
+            debug_command(e, token, t);
+            return;
+        default: {
+            const char* value = next_token(t);
+            if (!value) return;
+            int32_t number = parse_int(value);
+            if (word == DEPTH && number > MAX_DEPTH_LIMIT) number = MAX_DEPTH_LIMIT;
+            *limit_field(e, word) = number;
+            if (word == WTIME) e.limits.time_given[WHITE] = 1;
+            if (word == BTIME) e.limits.time_given[BLACK] = 1;
+            break;
+        }
+        }
+    }
+}

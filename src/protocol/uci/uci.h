@@ -1,6 +1,7 @@
 // The UCI command loop and the shared engine set-up.
 #pragma once
 
+#include "core/text.h"
 #include "search/engine.h"
 
 void engine_init(Engine& e, int protocol);
@@ -10,3 +11,10 @@ void uci_handle_line(Engine& e);
 // Identification, options and "uciok".
 void print_uci_identity();
 int fen_version_from_text(const char* text);
+// Reads "name N value V" from the tokens after "setoption"; true when the
+// option was taken and the line may go on.
+bool setoption(Engine& e, Tokenizer& t);
+// Allocates the three tables from the option sizes, reporting any shortfall.
+void allocate_tables(Engine& e);
+// Queues a command line to be executed after the running search.
+void defer_line(Engine& e, const char* line);
