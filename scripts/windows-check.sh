@@ -16,8 +16,7 @@ build_only=0
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
-cxx=$(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)
-[[ -x "$cxx" ]] || cxx=$(grep -m1 '^TAVIK_MINGW_CXX:' "$build/CMakeCache.txt" | cut -d= -f2)
+cxx=$(sed -n 's/^TAVIK_MINGW_CXX:FILEPATH=//p' "$build/CMakeCache.txt")
 "$cxx" -O2 -static -Wall -Wextra "$root/scripts/wine-pipe-relay.cpp" -o "$build/wine-pipe-relay.exe"
 echo "built $build/tavik.exe"
 ((build_only)) && exit 0
