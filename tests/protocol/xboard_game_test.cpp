@@ -1,0 +1,281 @@
+// The xboard game record driven line by line through the command handler,
+// without a search: clocks and limits, draw claims, table sizes, refused
+// positions and moves, and the mode changes around a running search.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "board/fen.h"
+#include "board/move_text.h"
+#include "core/platform.h"
+#include "eval/eval.h"
+#include "moves/makemove.h"
+#include "protocol/xboard/xboard.h"
+#include "search/tt.h"
+
+namespace {
+
+struct XboardFixture : testing::Test {
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    std::unique_ptr<XboardGame> game = std::make_unique<XboardGame>();
+    Engine& e = *engine;
+    XboardGame& g = *game;
+
+    XboardFixture() {
+        e.protocol = PROTOCOL_XBOARD;
+        e.xboard_game = &g;
+        e.stop_search = true;
+        g.post = true;
+        set_start_position(e.position);
+    }
+    ~XboardFixture() override {
+        free_tt(e);
+        free_eval_cache(e);
+        free_pawn_cache(e);
+    }
+
+    // Runs the lines and returns what they printed.
+    std::string run(std::initializer_list<const char*> lines) {
+        testing::internal::CaptureStdout();
+        for (const char* line : lines) {
+            std::strcpy(e.input_line, line);
+            xboard_handle_line(e);
+        }
+        std::fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+struct LevelCase {
+    const char* level;
+    int32_t base, increment, mps;
+};
+
+TEST_F(XboardFixture, LevelAndNewFillClocksAndLimits) {
+    const LevelCase cases[] = {
+        {"level 40 5 0", 300000, 0, 40},
+        {"level 0 2:30 3", 150000, 3000, 0},
+        {"level 1 0:45 0", 45000, 0, 1},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(run({c.level, "new"}), "");
+        for (int colour = WHITE; colour <= BLACK; ++colour) {
+            EXPECT_EQ(g.clock[colour].time_left, c.base);
+            EXPECT_EQ(g.clock[colour].moves_left, c.mps);
+            EXPECT_FALSE(g.clock[colour].running);
+        }
+        e.position = g.position;
+        limits_from_clocks(e);
+        EXPECT_EQ(e.limits.wtime, c.base);
+        EXPECT_EQ(e.limits.btime, c.base);
+        EXPECT_EQ(e.limits.winc, c.increment);
+        EXPECT_EQ(e.limits.binc, c.increment);
+        EXPECT_EQ(e.limits.movestogo, c.mps);
+        EXPECT_EQ(e.limits.movetime, 0);
+        EXPECT_TRUE(e.limits.time_given[WHITE] && e.limits.time_given[BLACK]);
+    }
+}
+
+TEST_F(XboardFixture, FixedMoveTimeKeepsClocksAndGivesNoClock) {
+    run({"level 40 5 0", "new", "st 10", "new"});
+    EXPECT_EQ(g.move_time, 10000);
+    EXPECT_EQ(e.limits.movetime, 10000);
+    EXPECT_EQ(g.clock[WHITE].time_left, 300000);
+    e.position = g.position;
+    limits_from_clocks(e);
+    EXPECT_EQ(e.limits.movetime, 10000);
+    EXPECT_FALSE(e.limits.time_given[WHITE] || e.limits.time_given[BLACK]);
+    // A later level returns to the clocks.
+    run({"level 0 1 0"});
+    limits_from_clocks(e);
+    EXPECT_EQ(e.limits.movetime, 0);
+    EXPECT_TRUE(e.limits.time_given[WHITE]);
+}
+
+TEST_F(XboardFixture, WithoutLevelTheSearchHasNoClock) {
+    run({"new", "sd 4"});
+    limits_from_clocks(e);
+    EXPECT_EQ(e.limits.depth, 4);
+    EXPECT_FALSE(e.limits.time_given[WHITE] || e.limits.time_given[BLACK]);
+}
+
+TEST_F(XboardFixture, ClockSwitchAndNewTimeControlPeriod) {
+    run({"level 2 1 0", "new"});
+    clock_after_move(e, WHITE);  // clocks not running yet: nothing is charged
+    EXPECT_EQ(g.clock[WHITE].moves_left, 1);
+    EXPECT_EQ(g.clock[WHITE].time_left, 60000);
+    EXPECT_FALSE(g.clock[WHITE].running);
+    EXPECT_TRUE(g.clock[BLACK].running);
+    g.clock[WHITE].running = false;
+    g.clock[BLACK].running = false;
+    clock_after_move(e, WHITE);  // second move of the period: a new period begins
+    EXPECT_EQ(g.clock[WHITE].moves_left, 2);
+    EXPECT_EQ(g.clock[WHITE].time_left, 120000);
+    EXPECT_EQ(g.clock[BLACK].time_left, 60000);
+}
+
+TEST_F(XboardFixture, RunningClockIsChargedForTheMoveAndGainsTheIncrement) {
+    run({"level 0 1 2", "new"});
+    g.clock[WHITE].running = true;
+    const int32_t long_ago = int32_t(uint32_t(now_ms()) - 100000u);  // more than the whole clock
+    e.limits.start_time = long_ago;
+    clock_after_move(e, WHITE);
+    EXPECT_LT(g.clock[WHITE].time_left, 0);
+    EXPECT_GT(g.clock[WHITE].time_left, 62000 - 200000);
+    EXPECT_NE(e.limits.start_time, long_ago);
+    e.position = g.position;
+    limits_from_clocks(e);
+    EXPECT_LT(e.limits.wtime, 0);
+    EXPECT_TRUE(e.limits.time_given[WHITE]);  // an empty clock still limits: move at once
+}
+
+struct DrawCase {
+    const char* fen;
+    const char* moves;
+    int expected;
+};
+
+TEST(GameDrawState, FiftyMovesAndRepetition) {
+    const DrawCase cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 99 80", "a1a2", 1},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 98 80", "a1a2", 0},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 99 80", "e1d2", 1},
+        {"4k3/r7/8/8/8/8/8/R3K3 w - - 99 80", "a1a7", 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3 g8f6 f3g1 f6g8", 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1", 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", 2},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "g1f3 g8f6 f3g1 f6g8 e2e4 e7e5 g1f3 g8f6 f3g1 f6g8", 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 g1f3", 2},
+    };
+    auto pos = std::make_unique<Position>();
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.moves);
+        int fen_version = 0;
+        ASSERT_TRUE(parse_fen(*pos, c.fen, fen_version));
+        char moves[256];
+        std::strcpy(moves, c.moves);
+        for (char* m = std::strtok(moves, " "); m; m = std::strtok(nullptr, " ")) {
+            Move move = parse_legal_move(m, *pos);
+            ASSERT_NE(move, MOVE_INVALID) << m;
+            make_move(*pos, move);
+        }
+        EXPECT_EQ(game_draw_state(*pos), c.expected);
+    }
+}
+
+TEST_F(XboardFixture, MemoryAndOptionWaitForTheSearchToEnd) {
+    e.searching = true;
+    EXPECT_EQ(run({"memory 100", "option Eval_Cache_MB=16", "option Debug=1"}), "# Debug output enabled\n");
+    EXPECT_EQ(g.pending_tt_mb, 96u);
+    EXPECT_EQ(g.pending_eval_cache_mb, 16u);
+    EXPECT_EQ(g.pending_pawn_cache_mb, 1u);
+    EXPECT_EQ(e.tt_entries, nullptr);
+    EXPECT_TRUE(e.debug);
+
+    e.searching = false;
+    g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
+    run({"memory 3", "option Pawn_Info_Cache_MB=2", "option Eval_Cache_MB=0", "option Debug=0"});
+    EXPECT_EQ(e.tt_size_mb, 1u);
+    EXPECT_EQ(e.eval_cache_mb, 3u);
+    EXPECT_EQ(e.pawn_cache_mb, 2u);
+    EXPECT_NE(e.tt_entries, nullptr);
+    EXPECT_FALSE(e.debug);
+}
+
+TEST_F(XboardFixture, RefusedSetboardLeavesTheGame) {
+    run({"new", "usermove e2e4"});
+    const uint64_t key = g.position.hash_key;
+    const char* refused[] = {
+        "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
+        "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
+        "1111111111111111111111111111111111111111111111111111111111111111111111111",
+    };
+    for (const char* line : refused) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run({line}), "tellusererror Illegal position\n");
+        EXPECT_EQ(g.position.hash_key, key);
+        EXPECT_EQ(g.position.undo_count, 1);
+    }
+    EXPECT_EQ(run({"setboard 8/8/8/8/8/8/8/8 w - -"}), "");
+    EXPECT_EQ(g.position.hash_key, key);
+    EXPECT_EQ(run({"setboard 4k3/8/8/8/8/8/8/4K3 b - - 3 40"}), "");
+    EXPECT_EQ(g.position.undo_count, 0);
+    EXPECT_EQ(g.position.side, BLACK);
+}
+
+TEST_F(XboardFixture, LeavingTheAnalysisClearsInfinite) {
+    for (const char* leave : {"exit", "result 1-0 {x}", "force", "new"}) {
+        SCOPED_TRACE(leave);
+        run({"new", "analyze"});
+        EXPECT_EQ(g.mode, XboardMode::Analyzing);
+        e.limits.infinite = 1;
+        e.stop_search = false;
+        run({leave});
+        EXPECT_EQ(g.mode, XboardMode::Idle);
+        EXPECT_FALSE(e.limits.infinite);
+        EXPECT_TRUE(e.stop_search);
+    }
+}
+
+TEST_F(XboardFixture, UsermoveModesAndRefusals) {
+    EXPECT_EQ(run({"new", "usermove e2e5", "usermove"}), "Illegal move: e2e5\n");
+    EXPECT_EQ(g.mode, XboardMode::Idle);
+    EXPECT_EQ(g.position.undo_count, 0);
+
+    EXPECT_EQ(run({"force", "usermove e2e4"}), "");
+    EXPECT_EQ(g.mode, XboardMode::Idle);
+    EXPECT_EQ(run({"undo", "undo", "remove"}), "");
+    EXPECT_EQ(g.position.undo_count, 0);
+
+    EXPECT_EQ(run({"new", "usermove e2e4"}), "");
+    EXPECT_EQ(g.mode, XboardMode::Thinking);
+    EXPECT_EQ(run({"go", "playother"}),
+              "Error (command not legal now): go\nError (command not legal now): playother\n");
+    EXPECT_EQ(g.mode, XboardMode::Thinking);
+    EXPECT_EQ(run({"analyze"}), "Error (command not legal now): analyze\n");
+}
+
+TEST_F(XboardFixture, PonderHitKeepsTheSearchAndAMissDiscardsIt) {
+    run({"new", "usermove e2e4"});
+    g.mode = XboardMode::Pondering;
+    g.expected_move = parse_legal_move("e7e5", g.position);
+    e.searching = true;
+    e.stop_search = false;
+    e.pondering = true;
+    run({"usermove e7e5"});
+    EXPECT_EQ(g.mode, XboardMode::Thinking);
+    EXPECT_FALSE(e.stop_search);
+    EXPECT_FALSE(e.pondering);
+    EXPECT_FALSE(g.discard_result);
+    EXPECT_EQ(g.expected_move, 0u);
+
+    g.mode = XboardMode::Pondering;
+    g.expected_move = parse_legal_move("b8c6", g.position);
+    e.pondering = true;
+    run({"usermove g1f3"});
+    EXPECT_EQ(g.mode, XboardMode::Thinking);
+    EXPECT_TRUE(e.stop_search);
+    EXPECT_TRUE(g.discard_result);
+    EXPECT_EQ(g.position.undo_count, 3);
+}
+
+TEST_F(XboardFixture, GameRecordNeverOverflows) {
+    run({"new"});
+    g.position.undo_count = XBOARD_GAME_LIMIT;
+    EXPECT_EQ(run({"usermove e2e4"}), "Error (game too long): e2e4\n");
+    EXPECT_EQ(g.position.undo_count, XBOARD_GAME_LIMIT);
+    EXPECT_EQ(g.position.side, WHITE);
+}
+
+TEST_F(XboardFixture, FischerandomWritesCastlingKingTakesRookUntilNew) {
+    run({"variant fischerandom"});
+    EXPECT_EQ(e.fen_version, 2);
+    run({"new"});
+    EXPECT_EQ(e.fen_version, 0);
+}
+
+}  // namespace
