@@ -2,6 +2,7 @@
 // unbuffered streams, line input with a non-blocking pending test, signals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Wall-clock milliseconds (seconds * 1000 + microseconds / 1000), truncated to 32 bits.
@@ -35,3 +36,10 @@ void ignore_interrupt_signal();
 
 // Sleeps for the given number of milliseconds.
 void sleep_ms(int ms);
+
+// Zeroed memory for a hash table, or nullptr when the system cannot give it.
+// Large tables are backed by huge pages where the system offers them: the
+// table is probed at random, and small pages would miss the TLB on nearly
+// every probe.
+void* allocate_table(size_t bytes);
+void release_table(void* p, size_t bytes);

@@ -1,6 +1,7 @@
 // The operating-system layer for Linux and other POSIX systems. Standard
 // input is read with read(2) one byte at a time: no user-space buffer ever
 // holds input, so select() on descriptor 0 always sees what is still pending.
+#include <sys/mman.h>
 #include <sys/select.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -99,4 +100,20 @@ void sleep_ms(int ms) {
     timespec ts = {ms / 1000, long(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {
     }
+}
+
+// Anonymous mappings come zeroed and are only backed when touched, so even a
+// large table costs nothing at start-up.
+void* allocate_table(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void release_table(void* p, size_t bytes) {
+    if (p) munmap(p, bytes);
 }

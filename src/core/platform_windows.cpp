@@ -161,3 +161,13 @@ void ignore_interrupt_signal() {
 void sleep_ms(int ms) {
     if (ms > 0) Sleep(DWORD(ms));
 }
+
+// Committed virtual memory comes zeroed from the system.
+void* allocate_table(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void release_table(void* p, size_t) {
+    if (p) VirtualFree(p, 0, MEM_RELEASE);
+}

@@ -57,7 +57,18 @@ constexpr Bitboard LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
 constexpr Bitboard file_bb(int f) { return FILE_A_BB << f; }
 constexpr Bitboard rank_bb(int r) { return RANK_1_BB << (8 * r); }
 
-inline int popcount(Bitboard b) { return __builtin_popcountll(b); }
+// Without the popcnt instruction (portable builds) the compiler would call a
+// library routine; the inline bit-slicing count is several times cheaper.
+inline int popcount(Bitboard b) {
+#if defined(__POPCNT__)
+    return __builtin_popcountll(b);
+#else
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
 // Lowest set square of a non-empty set; squares are always walked upwards.
 inline int lsb_index(Bitboard b) { return __builtin_ctzll(b); }
 inline int pop_lsb(Bitboard& b) {

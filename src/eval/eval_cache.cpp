@@ -2,6 +2,7 @@
 // both evaluation caches. Both tables are direct mapped and always replace.
 #include <cstdlib>
 
+#include "core/platform.h"
 #include "eval/eval.h"
 #include "search/tt.h"
 
@@ -34,9 +35,9 @@ template <typename Entry>
 bool reallocate(Entry*& entries, uint32_t& count, uint32_t& mask, uint32_t wanted) {
     const uint32_t smallest = entries ? count : 1;
     for (uint32_t size = wanted; size >= smallest && size > 0; size /= 2) {
-        void* fresh = std::calloc(size, sizeof(Entry));
+        void* fresh = allocate_table(size_t(size) * sizeof(Entry));
         if (!fresh) continue;
-        std::free(entries);
+        release_table(entries, size_t(count) * sizeof(Entry));
         entries = static_cast<Entry*>(fresh);
         count = size;
         mask = size - 1;
@@ -68,7 +69,7 @@ void clear_eval_cache(Engine& e) {
 
 // Releases the evaluation cache.
 void free_eval_cache(Engine& e) {
-    std::free(e.eval_cache_entries);
+    release_table(e.eval_cache_entries, size_t(e.eval_cache_count) * sizeof(EvalCacheEntry));
     e.eval_cache_entries = nullptr;
 }
 
@@ -93,6 +94,6 @@ void clear_pawn_cache(Engine& e) {
 
 // Releases the pawn cache.
 void free_pawn_cache(Engine& e) {
-    std::free(e.pawn_cache_entries);
+    release_table(e.pawn_cache_entries, size_t(e.pawn_cache_count) * sizeof(PawnInfo));
     e.pawn_cache_entries = nullptr;
 }

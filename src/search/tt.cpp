@@ -2,7 +2,8 @@
 // sequence number that steers replacement, the fill estimate and the memory.
 #include "search/tt.h"
 
-#include <cstdlib>
+#include "core/platform.h"
+
 #include <cstring>
 
 namespace {
@@ -18,7 +19,9 @@ inline int slot_value(uint64_t data) { return int(data >> 46) - VALUE_OFFSET; }
 inline TTBucket& bucket_of(const Engine& e) { return e.tt_entries[e.position.hash_key & e.tt_mask]; }
 
 // Takes a table of the given bucket count, or none.
-TTBucket* allocate_buckets(uint32_t buckets) { return static_cast<TTBucket*>(std::calloc(buckets, sizeof(TTBucket))); }
+TTBucket* allocate_buckets(uint32_t buckets) {
+    return static_cast<TTBucket*>(allocate_table(size_t(buckets) * sizeof(TTBucket)));
+}
 
 }  // namespace
 
@@ -134,7 +137,7 @@ void clear_tt(Engine& e) {
     if (!e.tt_entries) return;
     TTBucket* fresh = allocate_buckets(e.tt_buckets);
     if (fresh) {
-        std::free(e.tt_entries);
+        release_table(e.tt_entries, size_t(e.tt_buckets) * sizeof(TTBucket));
         e.tt_entries = fresh;
     } else {
         std::memset(static_cast<void*>(e.tt_entries), 0, size_t(e.tt_buckets) * sizeof(TTBucket));
@@ -144,6 +147,6 @@ void clear_tt(Engine& e) {
 
 // Releases the storage; the table is absent afterwards.
 void free_tt(Engine& e) {
-    std::free(e.tt_entries);
+    release_table(e.tt_entries, size_t(e.tt_buckets) * sizeof(TTBucket));
     e.tt_entries = nullptr;
 }
