@@ -200,7 +200,10 @@ bool run_search(Engine& e) {
     }
     if (list.end == list.begin) return false;
 
-    RootSearch rs{e, std::clamp(e.multipv, 1, MAX_PV_LINES)};
+    // Never more lines than root moves: a line no move can fill keeps its
+    // empty record instead of holding an older iteration's duplicate.
+    const int root_moves = int(list.end - list.begin);
+    RootSearch rs{e, std::min(std::clamp(e.multipv, 1, MAX_PV_LINES), root_moves)};
     int max_depth = e.limits.depth;
     if (max_depth == 0 || max_depth > 63) max_depth = 63;
 
