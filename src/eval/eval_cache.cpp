@@ -1,7 +1,5 @@
 // The evaluation cache (finished White values by hash_key) and the memory of
 // both evaluation caches. Both tables are direct mapped and always replace.
-#include <cstdlib>
-
 #include "core/platform.h"
 #include "eval/eval.h"
 #include "search/tt.h"
@@ -33,7 +31,7 @@ namespace {
 // a table remains whenever one existed. Answers whether wanted was had.
 template <typename Entry>
 bool reallocate(Entry*& entries, uint32_t& count, uint32_t& mask, uint32_t wanted) {
-    const uint32_t smallest = entries ? count : 1;
+    const uint32_t smallest = !entries ? 1 : count < wanted ? count : wanted;
     for (uint32_t size = wanted; size >= smallest && size > 0; size /= 2) {
         void* fresh = allocate_table(size_t(size) * sizeof(Entry));
         if (!fresh) continue;
