@@ -2,6 +2,25 @@
 // en-passant capture, all answered from the current occupancy.
 #include "moves/attacks.h"
 
+namespace {
+
+// The whole line l through s (s itself excluded), as on an empty board.
+struct FullLines {
+    Bitboard bb[64][4];
+    constexpr FullLines() : bb{} {
+        constexpr int DF[4] = {1, 0, -1, 1}, DR[4] = {0, 1, 1, 1};
+        for (int s = 0; s < 64; ++s)
+            for (int l = 0; l < 4; ++l)
+                for (int dir = -1; dir <= 1; dir += 2)
+                    for (int f = s % 8 + dir * DF[l], r = s / 8 + dir * DR[l]; f >= 0 && f < 8 && r >= 0 && r < 8;
+                         f += dir * DF[l], r += dir * DR[l])
+                        bb[s][l] |= Bitboard(1) << (8 * r + f);
+    }
+};
+constexpr FullLines FULL_LINES;
+
+}  // namespace
+
 // Enemy pieces of colour c that slide along line l (queens, and rooks on the
 // rank and file lines or bishops on the diagonals).
 static inline Bitboard line_sliders(const Position& pos, int c, int l) {
@@ -17,9 +36,11 @@ Bitboard pinned_pieces(int c, int k, const Position& pos) {
     const int them = other(c);
     Bitboard result = 0;
     for (int l = 0; l < 4; ++l) {
+        const Bitboard sliders = line_sliders(pos, them, l) & FULL_LINES.bb[k][l];
+        if (!sliders) continue;
         Bitboard nearest = line_attack(k, l, occ) & own;
         if (!nearest) continue;
-        Bitboard snipers = line_attack(k, l, occ & ~nearest) & line_sliders(pos, them, l);
+        Bitboard snipers = line_attack(k, l, occ & ~nearest) & sliders;
         while (snipers) result |= line_attack(pop_lsb(snipers), l, occ) & nearest;
     }
     return result;
