@@ -43,8 +43,8 @@ std::vector<PerftLine> read_perft_file() {
 }
 
 // Depths whose count stays below this are checked, which keeps the whole run
-// at about ten million leaves.
-constexpr uint64_t NODE_LIMIT = 600000;
+// at about fourteen million leaves.
+constexpr uint64_t NODE_LIMIT = 1000000;
 
 TEST(Perft, ReferencePositions) {
     const std::vector<PerftLine> lines = read_perft_file();
