@@ -1,7 +1,13 @@
 // The evaluation cache and the memory of both caches.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "board/fen.h"
 #include "eval/eval.h"
@@ -101,5 +107,49 @@ TEST(AbsentCaches, ClearAndFreeDoNothing) {
     EXPECT_EQ(e->eval_cache_entries, nullptr);
     EXPECT_EQ(e->pawn_cache_entries, nullptr);
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// Address space limited to a little above what the process holds, so the
+// largest tables cannot be had.
+struct AddressSpaceLimit {
+    rlimit saved{};
+    AddressSpaceLimit() {
+        getrlimit(RLIMIT_AS, &saved);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        setrlimit(RLIMIT_AS, &tight);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
+};
+
+TEST_F(Caches, AFailedAllocationLeavesAUsableTable) {
+    const uint32_t old_eval = e.eval_cache_count, old_pawn = e.pawn_cache_count;
+    {
+        AddressSpaceLimit limit;
+        EXPECT_FALSE(resize_eval_cache(e, 8192));
+        EXPECT_FALSE(resize_pawn_cache(e, 8192));
+        // Without an old table a smaller one is taken.
+        free_eval_cache(e);
+        EXPECT_FALSE(resize_eval_cache(e, 8192));
+    }
+    EXPECT_GE(e.pawn_cache_count, old_pawn);
+    EXPECT_LT(e.pawn_cache_count, entries_for(8192, 64));
+    EXPECT_EQ(e.pawn_cache_mask, e.pawn_cache_count - 1);
+    ASSERT_NE(e.eval_cache_entries, nullptr);
+    EXPECT_GE(e.eval_cache_count, old_eval);
+    EXPECT_LT(e.eval_cache_count, entries_for(8192, 16));
+    EXPECT_EQ(e.eval_cache_mask, e.eval_cache_count - 1);
+    EXPECT_EQ(e.eval_cache_filled, 0u);
+    set(FIRST);
+    const int value = evaluate(e, -INF, INF);
+    EXPECT_EQ(evaluate(e, -INF, INF), value);
+    EXPECT_EQ(e.stats.eval_cache_hits, 1u);
+}
+#endif
 
 }  // namespace
