@@ -125,4 +125,7 @@ struct Engine {
     // search runs: kept in arrival order and executed once it has ended.
     int32_t deferred_count;
     char deferred_lines[DEFERRED_LINES][INPUT_LINE_SIZE];
+    // Side to move at the root of the running search (set by allocate_time):
+    // the clock that limits the search, whoever moves inside the tree.
+    int32_t root_side;
 };

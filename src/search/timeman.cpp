@@ -20,8 +20,9 @@ constexpr int OVERHEAD_MS = 30;
 void allocate_time(Engine& e) {
     SearchLimits& l = e.limits;
     l.start_time = now_ms();
+    e.root_side = e.position.side;
     if (l.infinite) return;
-    const int side = e.position.side;
+    const int side = e.root_side;
     const int time = side == WHITE ? l.wtime : l.btime;
     const int inc = side == WHITE ? l.winc : l.binc;
     if (l.movetime > 0) {
@@ -47,11 +48,12 @@ void allocate_time(Engine& e) {
     }
 }
 
-// The budget is spent: a time limit exists, it is exceeded, and the search
-// is neither pondering nor infinite.
+// The budget is spent: a time limit exists (a fixed move time or a clock for
+// the side to move at the root), it is exceeded, and the search is neither
+// pondering nor infinite.
 bool time_up(const Engine& e) {
     const SearchLimits& l = e.limits;
-    const bool limited = l.movetime > 0 || l.time_given[e.position.side];
+    const bool limited = l.movetime > 0 || l.time_given[e.root_side & 1];
     return limited && l.elapsed > l.budget && !e.pondering && !l.infinite;
 }
 

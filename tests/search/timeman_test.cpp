@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "moves/makemove.h"
 #include "search/timeman.h"
 #include "search_fixture.h"
 
@@ -109,6 +110,16 @@ TEST(TimeTest, WhenTheBudgetIsSpent) {
         e.limits.infinite = r.infinite;
         EXPECT_EQ(time_up(e), r.up) << r.name;
     }
+}
+
+TEST(TimeTest, ReadsTheRootSidesClockWhoeverMovesInTheTree) {
+    Engine& e = fresh_engine(BLACK_FEN);
+    e.limits.btime = 30000;
+    e.limits.time_given[BLACK] = 1;  // "go btime 30000": no clock for White
+    allocate_time(e);
+    make_move(e.position, parse_move("e7e5", e.position));
+    e.limits.elapsed = e.limits.budget + 1;
+    EXPECT_TRUE(time_up(e));
 }
 
 TEST(PonderHit, AddsThePonderTimeToTheBudget) {
