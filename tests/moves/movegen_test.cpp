@@ -23,6 +23,8 @@ TEST(MoveGen, NormalSequenceOrder) {
     EXPECT_EQ(moves_text(pos),
               "e4d5 a7b8q a7b8r a7b8b a7b8n e4e5 a7a8q a7a8r a7a8b a7a8n "
               "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 e1c1 e1d1 e1f1 e1d2 e1e2");
+    // Quiescence: every pawn advance first, then the captures.
+    EXPECT_EQ(moves_text(pos, true), "e4e5 a7a8q a7a8r a7a8b a7a8n e4d5 a7b8q a7b8r a7b8b a7b8n");
 }
 
 TEST(MoveGen, EvasionOrder) {
