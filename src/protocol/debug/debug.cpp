@@ -156,7 +156,7 @@ void bench(Engine& e, Tokenizer& args) {
     e.debug = false;
     e.multipv = 1;
     ull total = 0;
-    const int32_t start = now_ms();
+    int32_t elapsed = 0;  // searching only, not the clearing of the tables
     for (const char* fen : BENCH_POSITIONS) {
         int fen_version = 0;
         if (!parse_fen(e.position, fen, fen_version)) continue;
@@ -167,11 +167,12 @@ void bench(Engine& e, Tokenizer& args) {
         e.limits.depth = depth;
         e.stop_search = false;
         e.searching = true;
+        const int32_t start = now_ms();
         search_root(e);
+        elapsed += now_ms() - start;
         e.searching = false;
         total += e.stats.nodes;
     }
-    const int32_t elapsed = now_ms() - start;
 
     clear_tables(e);
     e.protocol = saved_protocol;

@@ -155,10 +155,13 @@ void execute_line(Engine& e) {
                 std::printf("bestmove 0000\n");
             }
             reset_search_state(e);
-            if (e.input_closed) quit(e);
             continue;
         }
-        if (e.deferred_count == 0) return;
+        if (e.deferred_count == 0) {
+            // The input ended during a search: nothing more can arrive.
+            if (e.input_closed) quit(e);
+            return;
+        }
         std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
         --e.deferred_count;
         std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
