@@ -193,6 +193,48 @@ check_open_input() {
 }
 check_open_input
 
+# Standard input a console: under a pseudo-terminal wine gives the program a
+# console, whose key events the pending test counts. Each line is typed only
+# after the engine showed it got that far, since the first pending test of a
+# plain protocol empties the console's type-ahead.
+check_console() {
+    local word="$1" name="console input after $1: stop reaches the search" line text
+    coproc CONSOLE { script -qfc "'$wine' tavik.exe" /dev/null 2>&1; }
+    local pid=$CONSOLE_PID
+    # Reads screen output until the text (spaces and escapes removed) shows
+    # $1; gives up after $2 seconds (default 120) without a new line.
+    await() {
+        while IFS= read -r -t "${2:-120}" line <&"${CONSOLE[0]}"; do
+            text=$(sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g; s/[[:space:]]//g' <<<"$line")
+            [[ "$text" == *"$1"* ]] && return 0
+        done
+        return 1
+    }
+    # The console drops what is typed while wine is still setting it up, so the
+    # first word is typed again until it is answered (a repeat that does get
+    # through later is an unknown command to the loop and changes nothing).
+    local ok=0 tries
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+        printf '%s\r' "$word" >&"${CONSOLE[1]}"
+        await uciok 5 && { ok=1; break; }
+    done
+    ((ok)) && printf 'go infinite\r' >&"${CONSOLE[1]}" && { await currmovenumber2currmove || ok=0; }
+    ((ok)) && printf 'stop\r' >&"${CONSOLE[1]}" && { await bestmove || ok=0; }
+    ((ok)) && printf 'isready\r' >&"${CONSOLE[1]}" && { await readyok || ok=0; }
+    printf 'quit\r' >&"${CONSOLE[1]}" 2>/dev/null || true
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null && ((waited++ < 30)); do sleep 1; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    if ((ok)); then echo "ok   $name"; else fail "$name" "the engine's console output stopped short"; fi
+}
+if command -v script >/dev/null; then
+    check_console uci
+    check_console cuci
+else
+    echo "skip console checks: the script command (util-linux) is missing"
+fi
+
 if ((failures)); then
     echo "$failures Windows transcript check(s) failed"
     exit 1
