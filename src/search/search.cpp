@@ -75,6 +75,11 @@ inline bool is_draw(const Position& pos) {
     return false;
 }
 
+// Starts loading the bucket the child node will probe first thing.
+inline void prefetch_bucket(const Engine& e) {
+    __builtin_prefetch(&e.tt_entries[e.position.hash_key & e.tt_mask]);
+}
+
 // This ply's list begins where the parent's list ends.
 inline void init_list(Engine& e, int ply) {
     movelist_init(e.ply_frames[ply].moves, e.ply_frames[ply - 1].moves.end, e.position);
@@ -165,6 +170,7 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
         ++k;
         ++e.stats.nodes;
         make_move(pos, m);
+        prefetch_bucket(e);
         f.move_reducible = reducible_after(e, m);
         int score;
         if (k == 1) {
@@ -265,6 +271,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
         !pos.in_check) {
         ++e.stats.null_tries;
         make_move(pos, NULL_MOVE);
+        prefetch_bucket(e);
         f.null_move_made = 1;
         const int v = depth > 3 ? -zw_search(e, 1 - beta, ply + 1, depth - 3)
                                 : -quiesce(e, -beta, 1 - beta, ply + 1, NO_EVAL);
@@ -285,6 +292,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
         ++k;
         ++e.stats.nodes;
         make_move(pos, m);
+        prefetch_bucket(e);
         f.move_reducible = reducible_after(e, m);
         int r = 0;
         if (f.move_reducible) {
@@ -370,6 +378,7 @@ int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
         any = true;
         if (!in_check && !promotion_piece(m) && captured_piece(m) < moving_piece(m) && see(m, pos) < 0) continue;
         make_move(pos, m);
+        prefetch_bucket(e);
         const int v = -quiesce(e, -beta, -alpha, ply + 1, NO_EVAL);
         unmake_move(pos);
         if (v > alpha) {
