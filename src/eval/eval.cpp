@@ -68,7 +68,7 @@ bool bare_king_value(const Position& pos, int& value) {
         return false;
 
     const int weak_king = pos.king_square[other(strong)];
-    const int bishops = popcount(pos.pieces[strong][BISHOP]);
+    const int bishops = count_few(pos.pieces[strong][BISHOP]);
     const int sign = strong == WHITE ? 1 : -1;
     const int diff = pos.material[WHITE] - pos.material[BLACK];
     if (bishops == 2 || pos.pieces[strong][ROOK] || pos.pieces[strong][QUEEN]) {
@@ -135,15 +135,15 @@ int evaluate(Engine& e, int alpha, int beta) {
     int s = diff + pos.posq[WHITE] - pos.posq[BLACK] + structure;
 
     // Bishop pair.
-    const int white_bishops = popcount(pos.pieces[WHITE][BISHOP]);
-    const int black_bishops = popcount(pos.pieces[BLACK][BISHOP]);
+    const int white_bishops = count_few(pos.pieces[WHITE][BISHOP]);
+    const int black_bishops = count_few(pos.pieces[BLACK][BISHOP]);
     if (white_bishops == 2) s += 10;
     if (black_bishops == 2) s -= 10;
 
     // Rooks against minor pieces: a rook for a minor (the exchange) pays,
     // a rook for two minors does not.
-    const int rook_diff = popcount(white_rooks) - popcount(black_rooks);
-    const int minor_diff = popcount(white_minors) - popcount(black_minors);
+    const int rook_diff = count_few(white_rooks) - count_few(black_rooks);
+    const int minor_diff = count_few(white_minors) - count_few(black_minors);
     if (rook_diff == 1) {
         if (minor_diff == -2) s -= 50;
         else if (minor_diff == -1) s += 100;
@@ -153,8 +153,8 @@ int evaluate(Engine& e, int alpha, int beta) {
     }
 
     // Minor pieces still on their back rank.
-    s -= 10 * popcount(white_minors & RANK_1_BB);
-    s += 10 * popcount(black_minors & RANK_8_BB);
+    s -= 10 * count_few(white_minors & RANK_1_BB);
+    s += 10 * count_few(black_minors & RANK_8_BB);
 
     // Bishop mobility: attacked squares not held by an own piece.
     const Bitboard occupied = pos.occupied;
@@ -162,26 +162,26 @@ int evaluate(Engine& e, int alpha, int beta) {
     for (Bitboard b = pos.pieces[BLACK][BISHOP]; b;) s -= 2 * popcount(bishop_attacks(pop_lsb(b), occupied) & ~black);
 
     // Two rooks on the back rank kept apart by pieces that have not moved.
-    if (popcount(white_rooks) == 2 && (white_rooks & RANK_1_BB) == white_rooks)
-        s -= 2 * popcount(between_rooks(white_rooks) & (white_minors | pos.pieces[WHITE][KING]));
-    if (popcount(black_rooks) == 2 && (black_rooks & RANK_8_BB) == black_rooks)
-        s += 2 * popcount(between_rooks(black_rooks) & black);
+    if (count_few(white_rooks) == 2 && (white_rooks & RANK_1_BB) == white_rooks)
+        s -= 2 * count_few(between_rooks(white_rooks) & (white_minors | pos.pieces[WHITE][KING]));
+    if (count_few(black_rooks) == 2 && (black_rooks & RANK_8_BB) == black_rooks)
+        s += 2 * count_few(between_rooks(black_rooks) & black);
 
     // King safety, only against a queen and a rook.
     if (pos.pieces[BLACK][QUEEN] && black_rooks) {
         const int king = pos.king_square[WHITE];
         const Bitboard shield = king_shield<WHITE>(king);
-        const int p = popcount(shield & pos.pieces[WHITE][PAWN]);
-        const int o = popcount(shield & pawns.open_files);
-        const int h = popcount(shield & pawns.white_only_files);
+        const int p = count_few(shield & pos.pieces[WHITE][PAWN]);
+        const int o = count_few(shield & pawns.open_files);
+        const int h = count_few(shield & pawns.white_only_files);
         s += (5 << p) - (10 << o) + 4 * KING_SHELTER[king] - (5 << h);
     }
     if (pos.pieces[WHITE][QUEEN] && white_rooks) {
         const int king = pos.king_square[BLACK];
         const Bitboard shield = king_shield<BLACK>(king);
-        const int p = popcount(shield & pos.pieces[BLACK][PAWN]);
-        const int o = popcount(shield & pawns.open_files);
-        const int h = popcount(shield & pawns.black_only_files);
+        const int p = count_few(shield & pos.pieces[BLACK][PAWN]);
+        const int o = count_few(shield & pawns.open_files);
+        const int h = count_few(shield & pawns.black_only_files);
         s -= (5 << p) - (10 << o) + 4 * KING_SHELTER[flip_rank(king)] - (5 << h);
     }
 

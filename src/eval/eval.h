@@ -11,6 +11,19 @@ int evaluate(Engine& e, int alpha, int beta);
 // Masks for the current pawn_key (cached) and the pawn-structure score, White's view.
 const PawnInfo& pawn_structure(Engine& e, int& score);
 
+// Size of a set that seldom holds more than two squares (rooks on a file
+// kind, pawns in a chain): without the popcnt instruction, clearing the bits
+// one by one beats the bit-slicing count on such sets.
+inline int count_few(Bitboard b) {
+#if defined(__POPCNT__)
+    return popcount(b);
+#else
+    int n = 0;
+    for (; b; b &= b - 1) n++;
+    return n;
+#endif
+}
+
 // Evaluation cache by the current hash_key: true and the stored White value
 // on a hit (counted); the store always replaces the slot.
 bool eval_cache_probe(Engine& e, int& white_value);

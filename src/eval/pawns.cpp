@@ -85,8 +85,8 @@ int score_structure(const Position& pos, const PawnInfo& info) {
     int score = 0;
 
     // Rooks on open and half-open files.
-    score += 16 * popcount(white_rooks & info.open_files) + 8 * popcount(white_rooks & info.black_only_files);
-    score -= 16 * popcount(black_rooks & info.open_files) + 8 * popcount(black_rooks & info.white_only_files);
+    score += 16 * count_few(white_rooks & info.open_files) + 8 * count_few(white_rooks & info.black_only_files);
+    score -= 16 * count_few(black_rooks & info.open_files) + 8 * count_few(black_rooks & info.white_only_files);
 
     // Passed pawns by advance, less when a piece blocks the square in front.
     for (Bitboard b = info.passed[WHITE]; b;) {
@@ -100,16 +100,20 @@ int score_structure(const Position& pos, const PawnInfo& info) {
         if (has_square(white_pieces, s - 8)) score += 10;
     }
 
-    // Rooks behind passed pawns, and rooks above weak pawns (looked for
-    // towards rank 8 for both colours).
-    const Bitboard white_up = north_occluded(white_rooks, occupied);
-    const Bitboard black_up = north_occluded(black_rooks, occupied);
-    const Bitboard white_down = south_occluded(white_rooks, occupied);
-    const Bitboard black_down = south_occluded(black_rooks, occupied);
-    score += 10 * (popcount(white_up & info.passed[WHITE]) + popcount(white_down & info.passed[BLACK]));
-    score -= 10 * (popcount(black_up & info.passed[WHITE]) + popcount(black_down & info.passed[BLACK]));
-    score -= 10 * popcount(black_down & info.weak[WHITE]);
-    score += 10 * popcount(white_down & info.weak[BLACK]);
+    // Rooks behind passed pawns (a rook chained to a passer of either colour
+    // along its file), and rooks above weak pawns, looked for towards rank 8
+    // for both colours. White and black pawns never share a square, so the
+    // two passer sets of one rook colour are counted together.
+    if (white_rooks) {
+        const Bitboard up = north_occluded(white_rooks, occupied), down = south_occluded(white_rooks, occupied);
+        score += 10 * count_few((up & info.passed[WHITE]) | (down & info.passed[BLACK]));
+        score += 10 * count_few(down & info.weak[BLACK]);
+    }
+    if (black_rooks) {
+        const Bitboard up = north_occluded(black_rooks, occupied), down = south_occluded(black_rooks, occupied);
+        score -= 10 * count_few((up & info.passed[WHITE]) | (down & info.passed[BLACK]));
+        score -= 10 * count_few(down & info.weak[WHITE]);
+    }
 
     // Weak pawns that are not passed on files without enemy pawns, worse
     // when an enemy piece sits in front of them.
