@@ -204,8 +204,12 @@ bool is_debug_command(const char* word) {
 
 bool debug_command(Engine& e, const char* word, Tokenizer& args) {
     if (!e.stop_search || e.searching) return false;
+    if (!is_debug_command(word)) return false;
+    // Under xboard the official game is the position the person means; the
+    // engine's own copy is only refreshed when a search starts.
+    if (e.xboard_game) e.position = e.xboard_game->position;
     if (std::strcmp(word, "printposition") == 0) {
-        print_board(stdout, e.xboard_game ? e.xboard_game->position : e.position);
+        print_board(stdout, e.position);
     } else if (std::strcmp(word, "legalmoves") == 0) {
         legal_moves(e);
     } else if (std::strcmp(word, "printhash") == 0) {
