@@ -60,7 +60,8 @@ int read_byte(char& ch) {
 }
 
 // Pipes and files: whatever PeekNamedPipe counts is pending; a handle it
-// cannot peek (a file, whose reads never wait) counts as pending too.
+// cannot peek counts as pending too (a file, whose reads never wait, or a
+// broken pipe, whose read reports the end at once).
 bool pipe_pending() {
     DWORD available = 0;
     if (!PeekNamedPipe(input.handle, nullptr, 0, nullptr, &available, nullptr)) return true;
@@ -81,7 +82,7 @@ bool key_press_pending() {
             return true;
         }
     }
-    ReadConsoleInputA(input.handle, events, count, &count);
+    if (count > 0) ReadConsoleInputA(input.handle, events, count, &count);
     return false;
 }
 
