@@ -47,6 +47,11 @@ TEST_F(Caches, SizesAreRoundedPowersOfTwoAndZeroed) {
     EXPECT_EQ(e.pawn_cache_mask, e.pawn_cache_count - 1);
     for (uint32_t i = 0; i < e.eval_cache_count; i++) ASSERT_EQ(e.eval_cache_entries[i].key, 0u);
     for (uint32_t i = 0; i < e.pawn_cache_count; i++) ASSERT_EQ(e.pawn_cache_entries[i].key, 0u);
+    // Smaller sizes replace larger tables too.
+    ASSERT_TRUE(resize_eval_cache(e, 1));
+    EXPECT_EQ(e.eval_cache_count, entries_for(1, 16));
+    ASSERT_TRUE(resize_pawn_cache(e, 1));
+    EXPECT_EQ(e.pawn_cache_count, entries_for(1, 64));
 }
 
 TEST_F(Caches, AStoredValueServesAnyLaterWindow) {
