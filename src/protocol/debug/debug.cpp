@@ -62,7 +62,7 @@ constexpr const char* BENCH_POSITIONS[] = {
     "r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",
     "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1",
     "4k3/8/8/3PK3/8/r7/8/7R w - - 0 1",
-    "8/8/1k6/8/8/8/3K1Q2/8 w - - 0 1",
+    "8/8/2k5/8/8/8/3K1Q2/8 w - - 0 1",
     "8/8/3k4/8/8/3K4/8/2BN4 w - - 0 1",
     "8/8/8/8/4k3/8/8/R3K3 w Q - 0 1",
     "8/P6k/8/8/8/8/p7/2K5 w - - 0 1",
@@ -73,8 +73,10 @@ constexpr const char* BENCH_POSITIONS[] = {
     "qbbnnrkr/2pp2pp/p7/1p2pp2/8/P3PP2/1PPP1KPP/QBBNNR1R w hf - 0 9",
 };
 
+// Speed of a count over a time; 0 when no time could be measured.
 ull nodes_per_second(ull nodes, int32_t ms) { return ms > 0 ? nodes * 1000 / ull(ms) : 0; }
 
+// The closing time and speed line of perft and bench.
 void print_time(ull nodes, int32_t ms) { std::printf("# Time: %d ms, NPS: %llu\n", ms, nodes_per_second(nodes, ms)); }
 
 // The legal moves of the engine's position in generation order, framed.
@@ -131,6 +133,7 @@ void perft_command(Engine& e, Tokenizer& args) {
     print_time(total, now_ms() - start);
 }
 
+// Empties all three hash tables.
 void clear_tables(Engine& e) {
     clear_tt(e);
     clear_eval_cache(e);
@@ -196,12 +199,15 @@ void bench(Engine& e, Tokenizer& args) {
 
 }  // namespace
 
+// Whether word is one of the debug command names.
 bool is_debug_command(const char* word) {
     for (const char* name : DEBUG_WORDS)
         if (std::strcmp(word, name) == 0) return true;
     return false;
 }
 
+// Runs the debug command word with the rest of its line; false for any
+// other word and whenever a search is requested or running.
 bool debug_command(Engine& e, const char* word, Tokenizer& args) {
     if (!e.stop_search || e.searching) return false;
     if (!is_debug_command(word)) return false;

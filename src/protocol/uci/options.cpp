@@ -54,6 +54,7 @@ const char* option_value(Tokenizer& t) {
 
 }  // namespace
 
+// The reply to "uci": name, author, the ten options and "uciok".
 void print_uci_identity() {
     std::printf("id name Tavik %s\n", "0.9.2.2 RX");
     std::printf("id author Ansel Trevane\n");
@@ -81,6 +82,8 @@ int fen_version_from_text(const char* text) {
     return 3;
 }
 
+// One option from "name N value V". Sizes of 0 or less are refused, larger
+// than 8192 taken as 8192; MultiPV is kept to 1..10.
 bool setoption(Engine& e, Tokenizer& t) {
     next_token(t);  // "name"
     const char* name = next_token(t);

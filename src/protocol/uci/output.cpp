@@ -22,6 +22,7 @@ double hash_per_mille(const Engine& e) {
     return e.tt_buckets ? double(e.tt_filled) * 250.0 / e.tt_buckets : 0.0;
 }
 
+// Depth, time, nodes, speed and table fill of the search so far.
 void progress_line(const Engine& e) {
     std::printf("info depth %d time %d nodes %llu nps %.0f hashfull %.0f\n", e.iteration_depth, e.limits.elapsed,
                 ull(e.stats.nodes), nodes_per_second(e), hash_per_mille(e));
@@ -40,6 +41,7 @@ void print_pv(const Engine& e, const Move* pv) {
 
 }  // namespace
 
+// The root move about to be searched, from iteration Info_Depth on.
 void print_current_move(Engine& e, int number, Move m) {
     if (e.protocol != PROTOCOL_UCI || e.iteration_depth < e.info_depth) return;
     std::printf("info currmovenumber %d currmove ", number);
@@ -47,6 +49,7 @@ void print_current_move(Engine& e, int number, Move m) {
     std::fputc('\n', stdout);
 }
 
+// The periodic progress line of a running search, from iteration Info_Depth on.
 void print_progress(Engine& e) {
     if (e.protocol != PROTOCOL_UCI || e.iteration_depth < e.info_depth) return;
     progress_line(e);
@@ -80,6 +83,7 @@ void print_iteration(Engine& e) {
     }
 }
 
+// The answer to "go": the best move and, when known, the expected reply.
 void print_best_move(Engine& e, Move best, Move ponder) {
     if (e.protocol == PROTOCOL_XBOARD) {
         xboard_play_move(e, best, ponder);
@@ -144,4 +148,5 @@ void handle_input_line(Engine& e) {
         defer_line(e, e.input_line);
 }
 
+// "info string" under UCI, "#" otherwise.
 const char* diagnostic_prefix(const Engine& e) { return e.protocol == PROTOCOL_UCI ? "info string" : "#"; }

@@ -39,6 +39,7 @@ constexpr int FEN_TEXT_SIZE = 104;
 // plies), the oldest records are dropped down to this many.
 constexpr int HISTORY_KEPT = 200;
 
+// Index of the command word token is, or WORD_COUNT for any other word.
 int word_index(const char* token) {
     for (int i = 0; i < WORD_COUNT; ++i)
         if (std::strcmp(token, WORDS[i]) == 0) return i;
@@ -55,6 +56,7 @@ bool must_wait_for_search(int word, const char* token) {
     }
 }
 
+// Releases the three tables and ends the program.
 [[noreturn]] void quit(Engine& e) {
     free_tt(e);
     free_eval_cache(e);
@@ -188,6 +190,8 @@ void engine_init(Engine& e, int protocol) {
     set_start_position(e.position);
 }
 
+// Appends a line to the queue of commands waiting for the search to end; a
+// full queue refuses it with a message rather than lose an older command.
 void defer_line(Engine& e, const char* line) {
     if (e.deferred_count == DEFERRED_LINES) {
         std::printf("%s Error: too many commands during the search, ignored: %s\n", diagnostic_prefix(e), line);
