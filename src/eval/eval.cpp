@@ -101,6 +101,19 @@ inline Bitboard king_shield(int king) {
     return front | west_shift(front) | east_shift(front);
 }
 
+// Shelter of C's king from its own point of view: its own pawns in front of
+// it count for it, open files and files without an enemy pawn in front of it
+// count against it, and the square it stands on is scored by the table.
+template <int C>
+int king_safety(const Position& pos, const PawnInfo& pawns) {
+    const int king = pos.king_square[C];
+    const Bitboard shield = king_shield<C>(king);
+    const int p = count_few(shield & pos.pieces[C][PAWN]);
+    const int o = count_few(shield & pawns.open_files);
+    const int h = count_few(shield & (C == WHITE ? pawns.white_only_files : pawns.black_only_files));
+    return (5 << p) - (10 << o) + 4 * KING_SHELTER[C == WHITE ? king : flip_rank(king)] - (5 << h);
+}
+
 }  // namespace
 
 // The value of the current position for the side to move. alpha..beta only
@@ -168,22 +181,8 @@ int evaluate(Engine& e, int alpha, int beta) {
         s += 2 * count_few(between_rooks(black_rooks) & black);
 
     // King safety, only against a queen and a rook.
-    if (pos.pieces[BLACK][QUEEN] && black_rooks) {
-        const int king = pos.king_square[WHITE];
-        const Bitboard shield = king_shield<WHITE>(king);
-        const int p = count_few(shield & pos.pieces[WHITE][PAWN]);
-        const int o = count_few(shield & pawns.open_files);
-        const int h = count_few(shield & pawns.white_only_files);
-        s += (5 << p) - (10 << o) + 4 * KING_SHELTER[king] - (5 << h);
-    }
-    if (pos.pieces[WHITE][QUEEN] && white_rooks) {
-        const int king = pos.king_square[BLACK];
-        const Bitboard shield = king_shield<BLACK>(king);
-        const int p = count_few(shield & pos.pieces[BLACK][PAWN]);
-        const int o = count_few(shield & pawns.open_files);
-        const int h = count_few(shield & pawns.black_only_files);
-        s -= (5 << p) - (10 << o) + 4 * KING_SHELTER[flip_rank(king)] - (5 << h);
-    }
+    if (pos.pieces[BLACK][QUEEN] && black_rooks) s += king_safety<WHITE>(pos, pawns);
+    if (pos.pieces[WHITE][QUEEN] && white_rooks) s -= king_safety<BLACK>(pos, pawns);
 
     eval_cache_store(e, s);
     return pos.side == WHITE ? s : -s;
