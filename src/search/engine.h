@@ -7,7 +7,10 @@
 #include "moves/move.h"
 
 constexpr int MAX_PV_LINES = 10;
-constexpr int INPUT_LINE_SIZE = 4096;
+// Interfaces send the whole game on every move ("position startpos moves
+// ..."): the line must hold thousands of plies, so it is far longer than a
+// command needs.
+constexpr int INPUT_LINE_SIZE = 32768;
 constexpr int DEFERRED_LINES = 4;  // commands held back while a search runs
 // Room for the move lists of a whole search path: 64 plies of at most
 // MAX_MOVES moves each, so no path through move-rich positions can overflow.
