@@ -76,6 +76,39 @@ TEST(NodeScores, ClockLargerThanTheHistoryReadsNoMissingRecords) {
     EXPECT_GT(node_score(e, false), 300);
 }
 
+TEST(NodeScores, ExactHashHitSetsThePvToTheHashMoveAndTheChildsLine) {
+    Engine& e = fresh_engine(START_FEN);
+    init_root_list(e);
+    const Move hash = parse_move("e2e4", e.position);
+    tt_store(e, 1, 5, TT_EXACT, 37, hash);
+    e.ply_frames[2].pv[2] = 111;
+    e.ply_frames[2].pv[3] = 222;
+    e.ply_frames[2].pv[4] = 0;
+    EXPECT_EQ(pv_search(e, -100, 100, 1, 5), 37);
+    EXPECT_EQ(e.ply_frames[1].pv[1], hash);
+    EXPECT_EQ(e.ply_frames[1].pv[2], 111u);
+    EXPECT_EQ(e.ply_frames[1].pv[3], 222u);
+    EXPECT_EQ(e.ply_frames[1].pv[4], 0u);
+    EXPECT_EQ(e.stats.tt_hits, 1u);
+}
+
+TEST(NullMove, TriedOnlyWhenBothSidesHaveMoreThan900) {
+    struct Row {
+        const char* fen;
+        bool tried;
+    } rows[] = {
+        {"3qk3/8/8/8/8/8/8/3QK3 w - - 0 1", true},        // a lone queen each (950)
+        {"2rnk3/8/8/8/8/8/8/2RNK3 w - - 0 1", false},     // rook and knight (830)
+        {"3qk3/8/8/8/8/8/8/2RNK3 w - - 0 1", false},      // one side short
+    };
+    for (const Row& r : rows) {
+        Engine& e = fresh_engine(r.fen);
+        init_root_list(e);
+        zw_search(e, 0, 1, 4);
+        EXPECT_EQ(e.stats.null_tries > 0, r.tried) << r.fen;
+    }
+}
+
 bool position_unchanged(const Engine& e, uint64_t key, int undo_count) {
     return e.position.hash_key == key && e.position.undo_count == undo_count;
 }
