@@ -1,0 +1,119 @@
+// The fuzzing stand-in for platform_posix.cpp: same contract as the real
+// layer (platform.h), but input comes from memory and time from a counter.
+// Lines are cut exactly as the real read_line cuts them.
+#include "fuzz_platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/platform.h"
+#include "core/text.h"
+#include "search/engine.h"
+
+namespace {
+
+const uint8_t* input_data = nullptr;
+size_t input_size = 0;
+size_t input_pos = 0;
+int32_t clock_ms = 0;
+Engine* bounded = nullptr;
+
+// The debug commands perft and bench take as long as their depth asks; deeper
+// than 2 they would only slow the fuzzer down, so the word is blunted.
+// "quit" ends the process, which a fuzzer cannot survive: blunted as well.
+void blunt_long_commands(char* line) {
+    char* p = line;
+    while (*p) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        char* word = p;
+        while (*p && *p != ' ') ++p;
+        size_t n = size_t(p - word);
+        auto is = [&](const char* w) { return n == std::strlen(w) && std::memcmp(word, w, n) == 0; };
+        if (is("quit")) {
+            word[0] = 'Q';
+        } else if (is("perft") || is("bench")) {
+            const char* q = p;
+            while (*q == ' ') ++q;
+            if (!*q || *q == '-' || parse_int(q) > 2) word[0] = 'P';
+        }
+    }
+}
+
+}  // namespace
+
+void fuzz_input_reset(const uint8_t* data, size_t size) {
+    input_data = data;
+    input_size = size;
+    input_pos = 0;
+    clock_ms = 0;
+}
+
+void fuzz_bound_searches(Engine* e) { bounded = e; }
+
+void fuzz_silence_output() {
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+}
+
+int32_t now_ms() { return ++clock_ms; }
+
+void set_unbuffered_streams() {}
+void set_plain_protocol(bool) {}
+
+// Called before each line a running search reads: whatever the line just
+// handled asked for, the search stays within a few thousand nodes.
+bool input_pending() {
+    if (bounded && (bounded->limits.nodes <= 0 || bounded->limits.nodes > FUZZ_NODE_LIMIT))
+        bounded->limits.nodes = FUZZ_NODE_LIMIT;
+    return true;  // data, or the end of input, is always there to be read
+}
+
+ReadStatus read_line(char* buf, int cap) {
+    int len = 0;
+    bool any = false, too_long = false, pending_cr = false;
+    while (input_pos < input_size) {
+        char ch = char(input_data[input_pos++]);
+        any = true;
+        if (ch == '\n') break;
+        if (pending_cr) {
+            pending_cr = false;
+            if (len < cap - 1) buf[len++] = '\r';
+            else too_long = true;
+        }
+        if (ch == '\r') {
+            pending_cr = true;
+            continue;
+        }
+        if (ch == 0) ch = ' ';
+        if (len < cap - 1) buf[len++] = ch;
+        else too_long = true;
+    }
+    buf[len] = 0;
+    if (!any) return ReadStatus::Eof;
+    blunt_long_commands(buf);
+    return too_long ? ReadStatus::TooLong : ReadStatus::Ok;
+}
+
+bool read_first_line(char* buf, int max_chars) {
+    int len = 0;
+    bool any = false;
+    while (len < max_chars && input_pos < input_size) {
+        char ch = char(input_data[input_pos++]);
+        any = true;
+        if (ch == '\n') break;
+        buf[len++] = ch;
+    }
+    buf[len] = 0;
+    return any;
+}
+
+void ignore_interrupt_signal() {}
+void sleep_ms(int) {}
+
+void* allocate_table(size_t bytes) {
+    if (bytes == 0 || bytes > FUZZ_TABLE_CEILING) return nullptr;
+    return std::calloc(1, bytes);
+}
+
+void release_table(void* p, size_t) { std::free(p); }

@@ -1,0 +1,20 @@
+// The operating-system layer as the fuzz targets see it: standard input is
+// the fuzzer's byte string, the clock is a counter, tables come from the
+// heap with a ceiling, so every run of an input repeats exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Engine;
+
+// Makes data the whole of standard input and restarts the clock.
+void fuzz_input_reset(const uint8_t* data, size_t size);
+// The engine whose searches the polling keeps bounded (see input_pending).
+void fuzz_bound_searches(Engine* e);
+// The node limit every search is held to.
+constexpr int32_t FUZZ_NODE_LIMIT = 3000;
+// Tables larger than this are refused, as a system short of memory would.
+constexpr size_t FUZZ_TABLE_CEILING = size_t(4) << 20;
+// Sends standard output to /dev/null (the handlers print a lot).
+void fuzz_silence_output();
