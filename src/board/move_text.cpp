@@ -103,7 +103,9 @@ Move parse_move(const char* text, const Position& pos) {
         if (!promotion) return MOVE_INVALID;
     }
     Move m = make_move_word(from, to, moving, captured, promotion);
-    if (moving == PAWN && (to - from == 16 || from - to == 16)) {
+    // Only a forward double step can pass a square; a backward "double step"
+    // is no move at all, and its passed square could lie off the board.
+    if (moving == PAWN && to - from == 2 * pawn_push(us)) {
         int passed = to - pawn_push(us);
         if (ep_capture_available(pos, passed, us)) m |= EP_AVAILABLE;
     }
