@@ -28,8 +28,8 @@ void allocate_time(Engine& e) {
     if (l.movetime > 0) {
         l.budget = std::max(1, l.movetime - OVERHEAD_MS);
     } else {
-        const int divisor = l.movestogo > 0 ? l.movestogo + 1 : 30;
-        l.budget = time / divisor + inc / 2;
+        const int64_t divisor = l.movestogo > 0 ? int64_t(l.movestogo) + 1 : 30;
+        l.budget = int32_t(time / divisor + inc / 2);
         if (l.time_given[side]) {
             // Never plan to use the whole clock: keep the overhead plus a
             // twentieth of what is left, and move at once on an empty clock.
@@ -60,5 +60,7 @@ bool time_up(const Engine& e) {
 // The opponent played the expected move: the budget now counts from here.
 void ponder_hit(Engine& e) {
     e.pondering = false;
-    e.limits.budget += now_ms() - e.limits.start_time;
+    // Saturated: a budget from an absurd clock must not wrap around.
+    const int64_t budget = int64_t(e.limits.budget) + int32_t(uint32_t(now_ms()) - uint32_t(e.limits.start_time));
+    e.limits.budget = int32_t(std::clamp<int64_t>(budget, INT32_MIN, INT32_MAX));
 }
