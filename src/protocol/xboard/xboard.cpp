@@ -3,6 +3,7 @@
 // Engine's position, so commands may change the game while it runs.
 #include "protocol/xboard/xboard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,11 +181,19 @@ void clock_after_move(Engine& e, int colour) {
     int32_t t = now_ms();
     XboardClock& clock = g.clock[colour];
     const XboardLevel& level = g.level[colour];
-    if (level.mps != 0 && --clock.moves_left <= 0) {
-        clock.moves_left = level.mps;
-        clock.time_left += level.base;
+    // Sums in 64 bits, saturated: absurd levels must not wrap the clock around.
+    auto saturated = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    if (level.mps != 0) {
+        if (clock.moves_left <= 1) {
+            clock.moves_left = level.mps;
+            clock.time_left = saturated(int64_t(clock.time_left) + level.base);
+        } else {
+            --clock.moves_left;
+        }
     }
-    if (clock.running) clock.time_left += level.increment - (t - e.limits.start_time);
+    if (clock.running)
+        clock.time_left =
+            saturated(int64_t(clock.time_left) + level.increment - int32_t(uint32_t(t) - uint32_t(e.limits.start_time)));
     clock.running = false;
     g.clock[other(colour)].running = true;
     e.limits.start_time = t;
@@ -323,7 +332,9 @@ void xboard_handle_line(Engine& e) {
         case 21: unknown_command(word); break;
         case 16: set_level(e, args); break;
         case 17:
-            if (const char* n = next_token(args)) g.move_time = parse_int(n) * 1000;
+            // Seconds to milliseconds, saturated: a huge "st" must not wrap around.
+            if (const char* n = next_token(args))
+                g.move_time = int32_t(std::clamp<int64_t>(int64_t(parse_int(n)) * 1000, INT32_MIN, INT32_MAX));
             break;
         case 18:
             if (const char* n = next_token(args)) e.limits.depth = parse_int(n);
@@ -438,6 +449,9 @@ void xboard_loop(bool ignore_sigint) {
     resize_eval_cache(e, e.eval_cache_mb);
     resize_pawn_cache(e, e.pawn_cache_mb);
     XboardGame game{};
+    // A game the interface never set up with "new" or "setboard" is the
+    // standard one: a board without kings has no moves to search or play.
+    set_start_position(game.position);
     game.post = true;
     e.xboard_game = &game;
 
