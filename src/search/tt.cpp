@@ -104,19 +104,15 @@ uint32_t entries_for(uint32_t megabytes, uint32_t entry_size) {
 }
 
 // Replaces the table by an empty one of the given megabytes. When that much
-// cannot be had, the largest smaller power of two that can is taken (false is
-// returned); the engine is never left without a table while memory remains.
+// cannot be had, the largest smaller power of two that can is taken, or else
+// the old table is kept; false is returned in both cases.
 bool resize_tt(Engine& e, uint32_t megabytes) {
     const uint32_t wanted = entries_for(megabytes, sizeof(TTBucket));
-    TTBucket* fresh = allocate_buckets(wanted);
+    TTBucket* fresh = nullptr;
     uint32_t count = wanted;
-    if (!fresh) {
-        // Give the old table back first: its memory may be what is missing.
-        free_tt(e);
-        for (count = wanted; count >= 1; count /= 2)
-            if ((fresh = allocate_buckets(count))) break;
-        if (!fresh) return false;
-    }
+    for (; count >= 1; count /= 2)
+        if ((fresh = allocate_buckets(count))) break;
+    if (!fresh) return false;  // the old table, if any, stays in use
     free_tt(e);
     e.tt_entries = fresh;
     e.tt_buckets = count;

@@ -2,6 +2,12 @@
 // adjustment, empty slots, fill estimate and table sizes.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+
+#include <fstream>
+#endif
+
 #include "search/tt.h"
 #include "search_fixture.h"
 
@@ -126,5 +132,47 @@ TEST(TranspositionTable, ResizeGivesAnEmptyTableOfTheNewSize) {
     EXPECT_EQ(e.tt_filled, 0u);
     EXPECT_FALSE(probe_key(e, 99).hit);
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// The address space in use now, in bytes.
+size_t address_space_in_use() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * 4096;
+}
+
+// Resizes under an address-space limit of headroom bytes above the present use.
+bool resize_with_headroom(Engine& e, uint32_t megabytes, size_t headroom) {
+    rlimit old_limit;
+    getrlimit(RLIMIT_AS, &old_limit);
+    rlimit tight = old_limit;
+    tight.rlim_cur = address_space_in_use() + headroom;
+    setrlimit(RLIMIT_AS, &tight);
+    const bool ok = resize_tt(e, megabytes);
+    setrlimit(RLIMIT_AS, &old_limit);
+    return ok;
+}
+
+TEST(TranspositionTable, FailedResizeLeavesAUsableTable) {
+    Engine& e = fresh_engine(START_FEN);
+    // Room for less than the 256 MB asked for: a smaller power of two is taken.
+    EXPECT_FALSE(resize_with_headroom(e, 256, size_t(48) << 20));
+    ASSERT_NE(e.tt_entries, nullptr);
+    EXPECT_LT(e.tt_buckets, entries_for(256, 64));
+    EXPECT_GE(e.tt_buckets, 16384u);
+    EXPECT_EQ(e.tt_mask, e.tt_buckets - 1);
+    store_key(e, 77, 3, 9);
+    EXPECT_EQ(probe_key(e, 77).move, 9u);
+
+    // No room at all: the previous table stays, contents and all.
+    const TTBucket* before = e.tt_entries;
+    const uint32_t buckets = e.tt_buckets;
+    EXPECT_FALSE(resize_with_headroom(e, 64, 0));
+    EXPECT_EQ(e.tt_entries, before);
+    EXPECT_EQ(e.tt_buckets, buckets);
+    EXPECT_EQ(probe_key(e, 77).move, 9u);
+}
+#endif
 
 }  // namespace
