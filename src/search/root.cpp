@@ -30,6 +30,7 @@ void reset_search(Engine& e) {
     e.root_material[BLACK] = e.position.material[BLACK];
 }
 
+// Every result line empty: score -30000, depth 0, no moves.
 void reset_pv_lines(Engine& e) {
     for (PvLine& line : e.pv_lines) {
         line.score = -MATE_SCORE;
