@@ -58,6 +58,7 @@ TEST_F(XboardFixture, LevelAndNewFillClocksAndLimits) {
         {"level 40 5 0", 300000, 0, 40},
         {"level 0 2:30 3", 150000, 3000, 0},
         {"level 1 0:45 0", 45000, 0, 1},
+        {"level 0 0:10 0.25", 10000, 250, 0},
     };
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(c.level);
@@ -88,6 +89,8 @@ TEST_F(XboardFixture, FixedMoveTimeKeepsClocksAndGivesNoClock) {
     limits_from_clocks(e);
     EXPECT_EQ(e.limits.movetime, 10000);
     EXPECT_FALSE(e.limits.time_given[WHITE] || e.limits.time_given[BLACK]);
+    run({"st 0.5"});
+    EXPECT_EQ(g.move_time, 500);
     // A later level returns to the clocks.
     run({"level 0 1 0"});
     limits_from_clocks(e);

@@ -94,6 +94,17 @@ void new_game(Engine& e) {
     }
 }
 
+// Seconds with an optional fraction ("3", "0.5") as milliseconds, saturated.
+int32_t seconds_ms(const char* text) {
+    int64_t ms = int64_t(parse_int(text)) * 1000;
+    if (const char* point = std::strchr(text, '.')) {
+        int64_t scale = 100;
+        for (const char* d = point + 1; *d >= '0' && *d <= '9' && scale > 0; ++d, scale /= 10)
+            ms += (text[0] == '-' ? -1 : 1) * (*d - '0') * scale;
+    }
+    return int32_t(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
+}
+
 // Minutes, or minutes and seconds written "m:s", as milliseconds.
 int32_t level_base_ms(const char* text) {
     int64_t ms = int64_t(parse_int(text)) * 60000;
@@ -111,11 +122,11 @@ void set_level(Engine& e, Tokenizer& args) {
     if (!inc) return;
     g.move_time = 0;
     int32_t base_ms = level_base_ms(base);
-    int64_t inc_ms = int64_t(parse_int(inc)) * 1000;
+    int32_t inc_ms = seconds_ms(inc);
     for (int c = WHITE; c <= BLACK; ++c) {
         g.level[c].mps = parse_int(mps);
         g.level[c].base = base_ms;
-        g.level[c].increment = int32_t(inc_ms > INT32_MAX ? INT32_MAX : inc_ms < 0 ? 0 : inc_ms);
+        g.level[c].increment = inc_ms < 0 ? 0 : inc_ms;
         g.clock[c].time_left = g.level[c].base;
         g.clock[c].moves_left = g.level[c].mps;
     }
@@ -332,9 +343,7 @@ void xboard_handle_line(Engine& e) {
         case 21: unknown_command(word); break;
         case 16: set_level(e, args); break;
         case 17:
-            // Seconds to milliseconds, saturated: a huge "st" must not wrap around.
-            if (const char* n = next_token(args))
-                g.move_time = int32_t(std::clamp<int64_t>(int64_t(parse_int(n)) * 1000, INT32_MIN, INT32_MAX));
+            if (const char* n = next_token(args)) g.move_time = seconds_ms(n);
             break;
         case 18:
             if (const char* n = next_token(args)) e.limits.depth = parse_int(n);
