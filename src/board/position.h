@@ -3,6 +3,7 @@
 // piece-square sums, the two Zobrist keys and a fixed stack of undo records.
 #pragma once
 
+#include "board/pst.h"
 #include "core/types.h"
 
 constexpr int UNDO_CAPACITY = 1024;
@@ -41,8 +42,6 @@ struct Position {
 // Centipawns by piece type; the king counts 0 in material.
 inline constexpr int PIECE_VALUES[7] = {0, 100, 310, 315, 520, 950, 0};
 
-// Piece-square values [colour][type][square]; black is white mirrored by rank.
-extern const int PST[2][7][64];
 
 // Colour of the piece on s (only meaningful when s is occupied).
 inline int color_on(const Position& pos, int s) { return has_square(pos.pieces[BLACK][0], s) ? BLACK : WHITE; }
