@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/line_input.h"
 #include "core/platform.h"
 
 namespace {
@@ -49,49 +50,9 @@ bool input_pending() {
     return select(1, &readable, nullptr, nullptr, &zero) > 0;
 }
 
-// NUL bytes become spaces so that the line stays one zero-terminated text;
-// a carriage return is dropped only when it ends the line.
-ReadStatus read_line(char* buf, int cap) {
-    int len = 0;
-    bool any = false, too_long = false, pending_cr = false;
-    char ch;
-    while (read_byte(ch)) {
-        any = true;
-        if (ch == '\n') break;
-        if (pending_cr) {
-            pending_cr = false;
-            if (len < cap - 1) buf[len++] = '\r';
-            else too_long = true;
-        }
-        if (ch == '\r') {
-            pending_cr = true;
-            continue;
-        }
-        if (ch == 0) ch = ' ';
-        if (len < cap - 1) buf[len++] = ch;
-        else too_long = true;
-    }
-    buf[len] = 0;
-    if (!any) return ReadStatus::Eof;
-    return too_long ? ReadStatus::TooLong : ReadStatus::Ok;
-}
+ReadStatus read_line(char* buf, int cap) { return assemble_line(buf, cap, read_byte); }
 
-bool read_first_line(char* buf, int max_chars) {
-    int len = 0;
-    bool any = false, line_ended = false;
-    char ch;
-    while (len < max_chars && read_byte(ch)) {
-        any = true;
-        if (ch == '\n') {
-            line_ended = true;
-            break;
-        }
-        buf[len++] = ch;
-    }
-    if (line_ended && len > 0 && buf[len - 1] == '\r') --len;
-    buf[len] = 0;
-    return any;
-}
+bool read_first_line(char* buf, int max_chars) { return assemble_first_line(buf, max_chars, read_byte); }
 
 void ignore_interrupt_signal() { std::signal(SIGINT, SIG_IGN); }
 
