@@ -34,9 +34,12 @@ void poll_input(Engine& e) {
 }  // namespace
 
 // Time test, stop flag, one input line, and the periodic progress line.
+// The clock never stops the first iteration: it costs well under a
+// millisecond, and without it a nearly empty clock would play whichever root
+// move happened to be searched first.
 void periodic_check(Engine& e, int ply) {
     e.limits.elapsed = now_ms() - e.limits.start_time;
-    if (time_up(e)) e.stop_search = true;
+    if (e.iteration_depth > 1 && time_up(e)) e.stop_search = true;
     if (e.stop_search) abort_search(e, ply);
     const uint64_t n = e.stats.nodes;
     poll_input(e);
