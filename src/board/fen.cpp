@@ -130,6 +130,13 @@ int read_ep_square(const Position& pos, Field f) {
     int pawn = s + pawn_push(pusher), origin = s - pawn_push(pusher);
     if (has_square(pos.occupied, s) || has_square(pos.occupied, origin)) return NO_SQUARE;
     if (!has_square(pos.pieces[pusher][PAWN], pawn)) return NO_SQUARE;
+    // A double-stepped pawn that shields the capturer's king on a diagonal
+    // can never be taken: every capture removes it from that diagonal. No
+    // game reaches this (the king stood in check while the pawn moved); a FEN can.
+    const int k = pos.king_square[pos.side];
+    const Bitboard diagonal_sliders = pos.pieces[pusher][BISHOP] | pos.pieces[pusher][QUEEN];
+    if (bishop_attacks(k, pos.occupied & ~square_bb(pawn)) & diagonal_sliders & ~bishop_attacks(k, pos.occupied))
+        return NO_SQUARE;
     return ep_capture_available(pos, s, pusher) ? s : NO_SQUARE;
 }
 
