@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "core/line_input.h"
@@ -63,8 +64,9 @@ void sleep_ms(int ms) {
     }
 }
 
-// Anonymous mappings come zeroed and are only backed when touched, so even a
-// large table costs nothing at start-up.
+// Anonymous mappings come zeroed. They are touched here, at allocation, so
+// that the first moves of a game do not pay for faulting the table in (with
+// huge pages each first touch zeroes 2 MB).
 void* allocate_table(size_t bytes) {
     if (bytes == 0) return nullptr;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -72,6 +74,7 @@ void* allocate_table(size_t bytes) {
 #ifdef MADV_HUGEPAGE
     madvise(p, bytes, MADV_HUGEPAGE);
 #endif
+    std::memset(p, 0, bytes);
     return p;
 }
 

@@ -127,17 +127,11 @@ bool resize_tt(Engine& e, uint32_t megabytes) {
     return false;
 }
 
-// Empties every slot. Fresh zeroed pages are cheaper than writing the old
-// ones, so a new block is taken when one is available.
+// Empties every slot in place: the pages stay backed, so the next search
+// does not pay for first touches.
 void clear_tt(Engine& e) {
     if (!e.tt_entries) return;
-    TTBucket* fresh = allocate_buckets(e.tt_buckets);
-    if (fresh) {
-        release_table(e.tt_entries, size_t(e.tt_buckets) * sizeof(TTBucket));
-        e.tt_entries = fresh;
-    } else {
-        std::memset(static_cast<void*>(e.tt_entries), 0, size_t(e.tt_buckets) * sizeof(TTBucket));
-    }
+    std::memset(static_cast<void*>(e.tt_entries), 0, size_t(e.tt_buckets) * sizeof(TTBucket));
     e.tt_filled = 0;
 }
 
