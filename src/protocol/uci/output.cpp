@@ -134,18 +134,19 @@ void report_statistics(Engine& e) {
 
 // A line read by the polling of a running search goes to the protocol's
 // handler; while no protocol speaks (the silent bench) it waits in the queue.
+// Each protocol refuses a line that was too long in its own words, as its
+// loop does.
 void handle_input_line(Engine& e) {
-    if (e.line_too_long) {
+    if (e.protocol == PROTOCOL_UCI) {
+        uci_handle_line(e);
+    } else if (e.protocol == PROTOCOL_XBOARD) {
+        xboard_handle_line(e);
+    } else if (e.line_too_long) {
         e.line_too_long = false;
         std::printf("%s Error: line too long\n", diagnostic_prefix(e));
-        return;
-    }
-    if (e.protocol == PROTOCOL_UCI)
-        uci_handle_line(e);
-    else if (e.protocol == PROTOCOL_XBOARD)
-        xboard_handle_line(e);
-    else
+    } else {
         defer_line(e, e.input_line);
+    }
 }
 
 // "info string" under UCI, "#" otherwise.
