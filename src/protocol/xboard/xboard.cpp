@@ -187,9 +187,23 @@ void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb
     if (pawn_mb) resize_pawn_cache(e, pawn_mb);
 }
 
-void clock_after_move(Engine& e, int colour) {
+namespace {
+
+// The search polls its input every this many nodes (and after each root move).
+constexpr int64_t POLL_INTERVAL_NODES = 65536;
+
+// A line read by the polling of a running search has waited in the input
+// since some moment after the previous poll: half a polling interval at the
+// search's speed is the expected wait. The interface's clock ran meanwhile.
+int32_t input_wait(const Engine& e) {
+    if (!e.searching || e.stats.nodes == 0 || e.limits.elapsed <= 0) return 0;
+    int64_t wait = int64_t(e.limits.elapsed) * (POLL_INTERVAL_NODES / 2) / int64_t(e.stats.nodes);
+    return int32_t(std::min<int64_t>(wait, e.limits.elapsed));
+}
+
+// The clock bookkeeping of clock_after_move, with the clocks switched at t.
+void switch_clocks(Engine& e, int colour, int32_t t) {
     XboardGame& g = *e.xboard_game;
-    int32_t t = now_ms();
     XboardClock& clock = g.clock[colour];
     const XboardLevel& level = g.level[colour];
     // Sums in 64 bits, saturated: absurd levels must not wrap the clock around.
@@ -209,6 +223,10 @@ void clock_after_move(Engine& e, int colour) {
     g.clock[other(colour)].running = true;
     e.limits.start_time = t;
 }
+
+}  // namespace
+
+void clock_after_move(Engine& e, int colour) { switch_clocks(e, colour, now_ms()); }
 
 void limits_from_clocks(Engine& e) {
     const XboardGame& g = *e.xboard_game;
@@ -262,7 +280,7 @@ void xboard_usermove(Engine& e, Tokenizer& args) {
         std::printf("Error (game too long): %s\n", text);
         return;
     }
-    clock_after_move(e, g.position.side);
+    switch_clocks(e, g.position.side, int32_t(uint32_t(now_ms()) - uint32_t(input_wait(e))));
     if (m == g.expected_move) {
         // Ponder hit: the running search goes on as the search for the reply.
         ponder_hit(e);
@@ -412,6 +430,16 @@ bool run_search(Engine& e) {
 
 void think(Engine& e) {
     XboardGame& g = *e.xboard_game;
+    // Time already gone on the engine's running clock (a ponder search given
+    // up, a search discarded) is charged now: the search times itself from
+    // its own start.
+    XboardClock& clock = g.clock[g.position.side];
+    if (clock.running) {
+        int32_t t = now_ms();
+        int64_t left = int64_t(clock.time_left) - int32_t(uint32_t(t) - uint32_t(e.limits.start_time));
+        clock.time_left = int32_t(std::max<int64_t>(left, INT32_MIN));
+        e.limits.start_time = t;
+    }
     e.position = g.position;
     e.pondering = false;
     e.stop_search = false;
