@@ -36,7 +36,8 @@ for target in "${targets[@]}"; do
   echo "== $target: ${seconds} s of fuzzing"
   scratch=$(mktemp -d)
   cp "$corpus"/* "$scratch"/
-  if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  # Mutations stay below 8 KB (the replay above ran the long-line seeds whole).
+  if ! "$binary" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/$target-" "$scratch" 2>"$scratch.log"; then
     tail -n 60 "$scratch.log"
     status=1
