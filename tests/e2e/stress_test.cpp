@@ -10,8 +10,8 @@
 // each search the engine still holds the position it was given (its
 // printposition FEN); at the end the engine answers and exits with status 0.
 //
-// TAVIK_STRESS_COMMANDS sets the number of commands per protocol (smaller
-// under the sanitizers; see .ci/run).
+// TAVIK_STRESS_COMMANDS sets the number of commands per protocol (default
+// 3000, a few seconds even under the sanitizers).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
