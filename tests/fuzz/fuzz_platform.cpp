@@ -1,12 +1,13 @@
 // The fuzzing stand-in for platform_posix.cpp: same contract as the real
 // layer (platform.h), but input comes from memory and time from a counter.
-// Lines are cut exactly as the real read_line cuts them.
+// Lines are cut by the same line assembly as on every real platform.
 #include "fuzz_platform.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/line_input.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "search/engine.h"
@@ -69,44 +70,20 @@ bool input_pending() {
     return true;  // data, or the end of input, is always there to be read
 }
 
-ReadStatus read_line(char* buf, int cap) {
-    int len = 0;
-    bool any = false, too_long = false, pending_cr = false;
-    while (input_pos < input_size) {
-        char ch = char(input_data[input_pos++]);
-        any = true;
-        if (ch == '\n') break;
-        if (pending_cr) {
-            pending_cr = false;
-            if (len < cap - 1) buf[len++] = '\r';
-            else too_long = true;
-        }
-        if (ch == '\r') {
-            pending_cr = true;
-            continue;
-        }
-        if (ch == 0) ch = ' ';
-        if (len < cap - 1) buf[len++] = ch;
-        else too_long = true;
-    }
-    buf[len] = 0;
-    if (!any) return ReadStatus::Eof;
-    blunt_long_commands(buf);
-    return too_long ? ReadStatus::TooLong : ReadStatus::Ok;
+// One byte of the fuzzer's input; false at its end.
+static bool next_byte(char& ch) {
+    if (input_pos >= input_size) return false;
+    ch = char(input_data[input_pos++]);
+    return true;
 }
 
-bool read_first_line(char* buf, int max_chars) {
-    int len = 0;
-    bool any = false;
-    while (len < max_chars && input_pos < input_size) {
-        char ch = char(input_data[input_pos++]);
-        any = true;
-        if (ch == '\n') break;
-        buf[len++] = ch;
-    }
-    buf[len] = 0;
-    return any;
+ReadStatus read_line(char* buf, int cap) {
+    const ReadStatus status = assemble_line(buf, cap, next_byte);
+    if (status != ReadStatus::Eof) blunt_long_commands(buf);
+    return status;
 }
+
+bool read_first_line(char* buf, int max_chars) { return assemble_first_line(buf, max_chars, next_byte); }
 
 void ignore_interrupt_signal() {}
 void sleep_ms(int) {}
