@@ -10,6 +10,10 @@
 
 namespace {
 
+// The interface's clock also counts the way of each move through the pipe
+// and the interface's own handling of it, which the engine cannot see.
+constexpr int32_t INTERFACE_LAG_MS = 5;
+
 // Whether m is legal in the game; the list is left in legal_moves.
 bool legal_in_game(XboardGame& g, Move m, Move& first_legal) {
     MoveList list;
@@ -60,7 +64,10 @@ void xboard_play_move(Engine& e, Move best, Move ponder) {
         return;
     }
     std::printf("move %s\n", text);
+    XboardClock& clock = g.clock[g.position.side];
+    const bool charged = clock.running;
     clock_after_move(e, g.position.side);
+    if (charged && clock.time_left > INT32_MIN + INTERFACE_LAG_MS) clock.time_left -= INTERFACE_LAG_MS;
     make_move(g.position, best);
     if (g.ponder_after_move && ponder && legal_in_game(g, ponder, first_legal)) {
         move_to_text(g.hint, ponder, g.position, e.fen_version);
