@@ -11,7 +11,7 @@
 // printposition FEN); at the end the engine answers and exits with status 0.
 //
 // TAVIK_STRESS_COMMANDS sets the number of commands per protocol (default
-// 3000, a few seconds even under the sanitizers).
+// 3000, a few seconds even under the sanitizers), TAVIK_STRESS_SEED the seed.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,6 +35,12 @@ namespace {
 
 // Longest wait for an answer: only a hung engine comes near it.
 constexpr int HANG_MS = 60000;
+
+// TAVIK_STRESS_SEED replaces the fixed seeds, for exploring other sessions.
+unsigned seed_or(unsigned fixed) {
+    const char* text = std::getenv("TAVIK_STRESS_SEED");
+    return text ? unsigned(std::strtoul(text, nullptr, 10)) : fixed;
+}
 
 int command_count() {
     const char* text = std::getenv("TAVIK_STRESS_COMMANDS");
@@ -332,7 +338,7 @@ int uci_during_search(Fixture& f, EngineProcess& engine, int& deferred) {
 }
 
 TEST(Stress, UciRandomCommands) {
-    Fixture f(20261222);
+    Fixture f(seed_or(20261222));
     EngineProcess engine;
     engine.send("uci");
     std::vector<std::string> seen;
@@ -460,7 +466,7 @@ std::string xboard_command(Fixture& f) {
 }
 
 TEST(Stress, XboardRandomCommands) {
-    Fixture f(7113);
+    Fixture f(seed_or(7113));
     EngineProcess engine;
     engine.send("xboard");
     engine.send("protover 2");
