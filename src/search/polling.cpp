@@ -10,6 +10,13 @@
 
 namespace {
 
+// Whether the search ends by itself: a depth, node, mate or time limit. Once
+// the input has ended nothing else could ever stop it.
+bool has_limit(const Engine& e) {
+    const SearchLimits& l = e.limits;
+    return l.depth > 0 || l.nodes > 0 || l.mate > 0 || l.movetime > 0 || l.time_given[e.root_side & 1];
+}
+
 // Hands one pending input line to the protocol. At the end of input a
 // search that would otherwise never end (infinite, pondering) is stopped.
 void poll_input(Engine& e) {
@@ -26,7 +33,7 @@ void poll_input(Engine& e) {
             break;
         case ReadStatus::Eof:
             e.input_closed = true;
-            if (e.limits.infinite || e.pondering) e.stop_search = true;
+            if (e.limits.infinite || e.pondering || !has_limit(e)) e.stop_search = true;
             break;
     }
 }
