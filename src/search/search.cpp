@@ -56,11 +56,12 @@ void reset_search_state(Engine& e) {
 
 namespace {
 
-// Node limit on every node entry, the clock and the input every 65536 nodes.
+// Node limit on every node entry, the clock and the input every
+// POLL_INTERVAL_NODES nodes.
 inline void interruption_checks(Engine& e, int ply) {
     const uint64_t n = e.stats.nodes;
     if (e.limits.nodes > 0 && n >= uint64_t(e.limits.nodes)) abort_search(e, ply);
-    if ((n & 65535) == 0) periodic_check(e, ply);
+    if ((n & (POLL_INTERVAL_NODES - 1)) == 0) periodic_check(e, ply);
 }
 
 // Draw by the 50-move rule, or the position seen an even number of plies ago

@@ -22,7 +22,13 @@ int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval);
 // Returns false when the root position has no legal move (nothing reported).
 bool search_root(Engine& e);
 
-// Clock, stop flag and pending input, every 65536 nodes and after each root move.
+// The search looks at the clock and its input every this many nodes (a few
+// milliseconds): often enough for bullet clocks and a prompt "stop", rarely
+// enough to cost nothing measurable.
+constexpr uint64_t POLL_INTERVAL_NODES = 8192;
+
+// Clock, stop flag and pending input, every POLL_INTERVAL_NODES nodes and
+// after each root move.
 void periodic_check(Engine& e, int ply);
 // Takes back ply moves and leaves the search through its abort point.
 [[noreturn]] void abort_search(Engine& e, int ply);

@@ -189,15 +189,12 @@ void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb
 
 namespace {
 
-// The search polls its input every this many nodes (and after each root move).
-constexpr int64_t POLL_INTERVAL_NODES = 65536;
-
 // A line read by the polling of a running search has waited in the input
 // since some moment after the previous poll: half a polling interval at the
 // search's speed is the expected wait. The interface's clock ran meanwhile.
 int32_t input_wait(const Engine& e) {
     if (!e.searching || e.stats.nodes == 0 || e.limits.elapsed <= 0) return 0;
-    int64_t wait = int64_t(e.limits.elapsed) * (POLL_INTERVAL_NODES / 2) / int64_t(e.stats.nodes);
+    int64_t wait = int64_t(e.limits.elapsed) * int64_t(POLL_INTERVAL_NODES / 2) / int64_t(e.stats.nodes);
     return int32_t(std::min<int64_t>(wait, e.limits.elapsed));
 }
 
