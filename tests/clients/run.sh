@@ -61,8 +61,9 @@ DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 
 # The settings every match shares: no dialogs (nobody can click them), the
-# GUI calls flags and checks result claims, and a game longer than 100 moves
-# is drawn so that a series stays short.
+# GUI calls flags and checks result claims, a game longer than 100 moves is
+# drawn so that a series stays short, and no move animation (the GUI's clock
+# would charge it to the engine that moves next).
 common="-mg 2 -tc 0:04 -inc 0.1 -saveSettingsOnExit false -popupExitMessage false
         -autoCallFlag true -testClaims true -adjudicateDrawMoves 100 -animateMoving false -debug"
 adapter="$POLYGLOT -noini -ec \"%fcp\" -ed \"%fd\""
@@ -107,6 +108,10 @@ series() {
         echo "FAIL: Tavik reported an error (lines above, from $dir/xboard.debug)"
         bad=1
     fi
+    # The GUI turns down a feature it cannot parse; the game still runs, so
+    # this is only reported.
+    grep -E "^[0-9]+ >($sides) *: *rejected" "$dir/xboard.debug" |
+        sed 's/^/warning: the GUI /'
     if [ "$bad" -ne 0 ]; then
         failures=$((failures + 1))
         echo "---- $dir/games.pgn"
