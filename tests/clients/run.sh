@@ -40,7 +40,7 @@ match_pid=
 failures=0
 
 cleanup() {
-    [ -n "$match_pid" ] && kill -KILL -- "-$match_pid" 2>/dev/null
+    [ -n "$match_pid" ] && kill -KILL "-$match_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     if [ "$failures" -eq 0 ] && [ -z "${TAVIK_CLIENTS_KEEP:-}" ]; then
         rm -rf "$work"
@@ -94,10 +94,10 @@ series() {
         bad=1
     fi
     sleep 1
-    if kill -0 -- "-$match_pid" 2>/dev/null; then
+    if kill -0 "-$match_pid" 2>/dev/null; then
         echo "FAIL: an engine was still running after the match"
-        ps -o pid,args -g "$match_pid" 2>/dev/null
-        kill -KILL -- "-$match_pid" 2>/dev/null
+        ps -eo pgid=,pid=,args= | awk -v g="$match_pid" '$1 == g' 
+        kill -KILL "-$match_pid" 2>/dev/null
         bad=1
     fi
     match_pid=
