@@ -3,9 +3,11 @@
 # resignation, the GUI's move-limit draw). Illegal or refused moves, flag
 # falls, false claims, engines that died or stopped answering, and unfinished
 # games fail. Prints one line per game; exits 1 on any failure or when the
-# file holds fewer games than `expect` (awk -v expect=N).
+# file holds fewer games than `expect` (awk -v expect=N). A flag fall of the
+# other program (not named `engine`, awk -v engine=NAME) is only reported:
+# it says nothing about the engine under test.
 
-function finish_game(    reason, tail, why) {
+function finish_game(    reason, tail, why, loser) {
     if (!in_game) return
     games++
     reason = ""
@@ -17,6 +19,9 @@ function finish_game(    reason, tail, why) {
     why = ""
     if (result !~ /^(1-0|0-1|1\/2-1\/2)$/)
         why = "no final result (" result ")"
+    else if (reason ~ /^(White|Black) wins on time$/ &&
+             index(loser = (reason ~ /^White/ ? black : white), engine) != 1)
+        printf "warning: %s lost on time\n", loser
     else if (tolower(reason " " termination) ~ /illegal|invalid|time|flag|forfeit|exit|crash|disconnect|error|false|stall|abort|broken|killed|pipe/)
         why = "abnormal end"
     printf "game %d: %s - %s %s {%s}%s\n", games, white, black, result, reason, \

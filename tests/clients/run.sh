@@ -93,17 +93,20 @@ series() {
         echo "FAIL: xboard exited with status $status"
         bad=1
     fi
+    # Whatever is left of the group (zombies aside: the GUI's sound player)
+    # is an engine that did not quit.
     sleep 1
-    if kill -0 "-$match_pid" 2>/dev/null; then
+    left=$(ps -eo pgid=,stat=,pid=,args= | awk -v g="$match_pid" '$1 == g && $2 !~ /^Z/')
+    if [ -n "$left" ]; then
         echo "FAIL: an engine was still running after the match"
-        ps -eo pgid=,pid=,args= | awk -v g="$match_pid" '$1 == g' 
+        echo "$left"
         kill -KILL "-$match_pid" 2>/dev/null
         bad=1
     fi
     match_pid=
     grep -v -e '^aplay:' -e 'ALSA' "$dir/xboard.out"
     touch "$dir/games.pgn"
-    awk -v expect=2 -f "$here/check-pgn.awk" "$dir/games.pgn" || bad=1
+    awk -v expect=2 -v engine=Tavik -f "$here/check-pgn.awk" "$dir/games.pgn" || bad=1
     if grep -E "^[0-9]+ <($sides) *: *(Illegal move|Error|tellusererror)" "$dir/xboard.debug"; then
         echo "FAIL: Tavik reported an error (lines above, from $dir/xboard.debug)"
         bad=1
