@@ -2,7 +2,8 @@
 # Games in the real xboard GUI, headless under Xvfb: Tavik in xboard mode and,
 # through polyglot, in UCI mode, against Phalanx and against itself, in
 # standard chess and Chess960. Fails when a game does not end for a chess
-# reason (illegal move, flag fall, false claim, dead engine, unfinished game),
+# reason (illegal move, Tavik's flag fall, false claim, dead engine, unfinished
+# game),
 # when Tavik answers a move with an error, or when a match does not finish.
 #
 # usage: tests/clients/run.sh [path/to/tavik]   (default: build/tavik)
@@ -132,6 +133,9 @@ series xboard-vs-phalanx first \
 series uci-vs-phalanx first \
     -fcp "$tavik" -fUCI -adapterCommand "$adapter" -scp "$PHALANX -b- -l-" -ponderNextMove false
 
+# chess960.fen: the king on g1 between rooks on f1 and h1 (castling short
+# leaves it where it is), and on b1 next to the a1 rook (castling long moves
+# it one square); one game each, the colours alternating.
 series chess960-xboard-vs-uci 'first|second' \
     -variant fischerandom -lpf "$here/chess960.fen" -lpi -1 \
     -fcp "$tavik" -scp "$tavik" -sUCI -adapterCommand "$adapter" -ponderNextMove true
