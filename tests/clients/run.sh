@@ -3,8 +3,8 @@
 # through polyglot, in UCI mode, against Phalanx and against itself, in
 # standard chess and Chess960. Fails when a game does not end for a chess
 # reason (illegal move, Tavik's flag fall, false claim, dead engine, unfinished
-# game),
-# when Tavik answers a move with an error, or when a match does not finish.
+# game), when Tavik answers a move with an error, when an engine does not quit,
+# or when a match does not finish.
 #
 # usage: tests/clients/run.sh [path/to/tavik]   (default: build/tavik)
 # TAVIK_CLIENTS_KEEP=1 keeps the work directory (it is always kept on failure).
