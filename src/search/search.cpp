@@ -108,6 +108,20 @@ inline void update_pv(Engine& e, int ply, Move m) {
     }
 }
 
+// An exact hit ends the line with the hash move alone: the frame below holds
+// a line of some other position, and a stored move may even belong to another
+// position with the same key, so it enters the line only when it is legal here.
+inline void set_hash_pv(Engine& e, int ply, Move m) {
+    PlyFrame& f = e.ply_frames[ply];
+    bool legal = false;
+    if (m) {
+        generate_moves(f.moves);
+        for (const MoveEntry* it = f.moves.begin; it != f.moves.end && !legal; ++it) legal = it->move == m;
+    }
+    f.pv[ply] = legal ? m : 0;
+    if (ply < 63) f.pv[ply + 1] = 0;
+}
+
 // A cutoff move goes to the mate killers for mate scores, else to the killers.
 inline void record_cutoff(PlyFrame& f, Move m, int score) {
     if (score >= MATE_BOUND)
@@ -137,7 +151,7 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
     if (h.hit && h.depth >= depth) {
         if (h.flag == TT_EXACT) {
             ++e.stats.tt_hits;
-            if (h.value < beta) update_pv(e, ply, h.move);
+            if (h.value < beta) set_hash_pv(e, ply, h.move);
             return h.value;
         }
         if (h.flag == TT_UPPER && h.value <= alpha) {

@@ -76,20 +76,26 @@ TEST(NodeScores, ClockLargerThanTheHistoryReadsNoMissingRecords) {
     EXPECT_GT(node_score(e, false), 300);
 }
 
-TEST(NodeScores, ExactHashHitSetsThePvToTheHashMoveAndTheChildsLine) {
-    Engine& e = fresh_engine(START_FEN);
-    init_root_list(e);
-    const Move hash = parse_move("e2e4", e.position);
-    tt_store(e, 1, 5, TT_EXACT, 37, hash);
-    e.ply_frames[2].pv[2] = 111;
-    e.ply_frames[2].pv[3] = 222;
-    e.ply_frames[2].pv[4] = 0;
-    EXPECT_EQ(pv_search(e, -100, 100, 1, 5), 37);
-    EXPECT_EQ(e.ply_frames[1].pv[1], hash);
-    EXPECT_EQ(e.ply_frames[1].pv[2], 111u);
-    EXPECT_EQ(e.ply_frames[1].pv[3], 222u);
-    EXPECT_EQ(e.ply_frames[1].pv[4], 0u);
-    EXPECT_EQ(e.stats.tt_hits, 1u);
+// The frame below holds some other position's line: an exact hit's line is
+// the hash move alone, and only when that move is legal here.
+TEST(NodeScores, ExactHashHitEndsThePvWithTheLegalHashMove) {
+    struct Row {
+        const char* move;
+        bool legal;
+    } rows[] = {{"e2e4", true}, {"e7e5", false}};
+    for (const Row& r : rows) {
+        Engine& e = fresh_engine(START_FEN);
+        init_root_list(e);
+        const Move hash = r.legal ? parse_move(r.move, e.position)
+                                  : make_move_word(E7, E5, PAWN, 0, 0);  // a move of another position
+        tt_store(e, 1, 5, TT_EXACT, 37, hash);
+        e.ply_frames[2].pv[2] = 111;
+        e.ply_frames[2].pv[3] = 222;
+        EXPECT_EQ(pv_search(e, -100, 100, 1, 5), 37);
+        EXPECT_EQ(e.ply_frames[1].pv[1], r.legal ? hash : 0u) << r.move;
+        EXPECT_EQ(e.ply_frames[1].pv[2], 0u) << r.move;
+        EXPECT_EQ(e.stats.tt_hits, 1u);
+    }
 }
 
 TEST(NullMove, TriedOnlyWhenBothSidesHaveMoreThan900) {

@@ -50,7 +50,7 @@ void send_features(XboardGame&) {
     std::printf("feature done=0\n");
     for (const Feature& f : FEATURES) std::printf("feature %s=%s\n", f.name, f.value);
     for (const SizeOption& o : SIZE_OPTIONS) std::printf("feature option=\"%s -spin %d 1 8192\"\n", o.name, o.default_mb);
-    std::printf("feature option=\"%s -check false\"\n", "Debug");
+    std::printf("feature option=\"%s -check 0\"\n", "Debug");
     std::printf("feature done=1\n");
 }
 
