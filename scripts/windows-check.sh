@@ -39,15 +39,15 @@ fail() {
 # Sends the '>' lines of a case (with '> !sleep N' pauses), CRLF-ended when
 # the case says '# crlf', then closes the engine's input.
 feed() {
-    local spec="$1" end=$'\n' line
-    grep -qx '# crlf' <<<"$spec" && end=$'\r\n'
+    local script="$1" end=$'\n' line
+    grep -qx '# crlf' <<<"$script" && end=$'\r\n'
     while IFS= read -r line; do
         case "$line" in
             "> !sleep "*) sleep "$(awk "BEGIN { print ${line#> !sleep } / 1000 }")" ;;
             ">") printf '%s' "$end" ;;
             "> "*) printf '%s%s' "${line#> }" "$end" ;;
         esac
-    done <<<"$spec"
+    done <<<"$script"
 }
 
 # True when the output line matches one expectation line ('< exact' or '~ regex').
@@ -64,15 +64,15 @@ line_matches() {
 # Runs one case in the .e2e notation: '> input', '< exact output line',
 # '~ regex line', '...' any lines (first match after it wins), '= status'.
 run_case() {
-    local name="$1" spec="$2"
+    local name="$1" script="$2"
     local want_status=0 status=0 out
-    want_status=$(sed -n 's/^= //p' <<<"$spec")
+    want_status=$(sed -n 's/^= //p' <<<"$script")
     want_status=${want_status:-0}
-    out=$(feed "$spec" | timeout 300 "$wine" wine-pipe-relay.exe tavik.exe 2>/dev/null | tr -d '\r') || status=$?
+    out=$(feed "$script" | timeout 300 "$wine" wine-pipe-relay.exe tavik.exe 2>/dev/null | tr -d '\r') || status=$?
     local -a got want
     mapfile -t got <<<"$out"
     [[ -z "$out" ]] && got=()
-    mapfile -t want < <(grep -E '^(< |<$|~ |\.\.\.$)' <<<"$spec" || true)
+    mapfile -t want < <(grep -E '^(< |<$|~ |\.\.\.$)' <<<"$script" || true)
     local i=0 skip=0 w
     for w in "${want[@]}"; do
         if [[ "$w" == "..." ]]; then
