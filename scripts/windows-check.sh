@@ -164,7 +164,7 @@ run_case "xboard features and ping" '
 < feature done=0
 < feature ping=1
 ...
-< feature option="Debug -check false"
+< feature option="Debug -check 0"
 < feature done=1
 < pong 3'
 
