@@ -143,34 +143,6 @@ int32_t* limit_field(Engine& e, int word) {
     }
 }
 
-// Runs the search a line asked for, then every command that was held back
-// during it (each of which may ask for another search), in arrival order.
-void execute_line(Engine& e) {
-    uci_handle_line(e);
-    for (;;) {
-        if (!e.stop_search) {
-            e.searching = true;
-            bool searched = search_root(e);
-            e.searching = false;
-            if (!searched) {
-                std::printf("info string Error: No legal moves\n");
-                std::printf("bestmove 0000\n");
-            }
-            reset_search_state(e);
-            continue;
-        }
-        if (e.deferred_count == 0) {
-            // The input ended during a search: nothing more can arrive.
-            if (e.input_closed) quit(e);
-            return;
-        }
-        std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
-        --e.deferred_count;
-        std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
-        uci_handle_line(e);
-    }
-}
-
 }  // namespace
 
 // Sets every field to its start value: defaults of the options, no tables,
@@ -202,6 +174,30 @@ void defer_line(Engine& e, const char* line) {
 
 // The UCI main loop: identity first (the "uci" was read at start-up), then
 // one line at a time; the end of the input is taken as "quit".
+// Runs the search a line asked for, then every command that was held back
+// during it (each of which may ask for another search), in arrival order.
+bool uci_execute_line(Engine& e) {
+    uci_handle_line(e);
+    for (;;) {
+        if (!e.stop_search) {
+            e.searching = true;
+            bool searched = search_root(e);
+            e.searching = false;
+            if (!searched) {
+                std::printf("info string Error: No legal moves\n");
+                std::printf("bestmove 0000\n");
+            }
+            reset_search_state(e);
+            continue;
+        }
+        if (e.deferred_count == 0) return !e.input_closed;  // after the end of input nothing more can arrive
+        std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
+        --e.deferred_count;
+        std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
+        uci_handle_line(e);
+    }
+}
+
 [[noreturn]] void uci_loop() {
     print_uci_identity();
     Engine e;
@@ -211,7 +207,7 @@ void defer_line(Engine& e, const char* line) {
         ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE);
         if (status == ReadStatus::Eof) quit(e);
         e.line_too_long = status == ReadStatus::TooLong;
-        execute_line(e);
+        if (!uci_execute_line(e)) quit(e);
     }
 }
 

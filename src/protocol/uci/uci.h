@@ -7,6 +7,10 @@
 void engine_init(Engine& e, int protocol);
 [[noreturn]] void uci_loop();
 void uci_handle_line(Engine& e);
+// One turn of the loop for the line in input_line: its commands, the search
+// it asks for and the commands held back meanwhile. False once the input has
+// ended (the program then quits).
+bool uci_execute_line(Engine& e);
 
 // Identification, options and "uciok".
 void print_uci_identity();

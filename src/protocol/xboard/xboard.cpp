@@ -400,12 +400,13 @@ void xboard_handle_line(Engine& e) {
 
 namespace {
 
-// Reads the next command and runs it; the end of input quits.
-void read_command(Engine& e) {
+// Reads the next command and runs it; false at the end of input.
+bool read_command(Engine& e) {
     ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE - 1);
-    if (status == ReadStatus::Eof) quit(e);
+    if (status == ReadStatus::Eof) return false;
     e.line_too_long = status == ReadStatus::TooLong;
     xboard_handle_line(e);
+    return true;
 }
 
 // Runs one search on the engine's copy of the game; table sizes asked for
@@ -421,7 +422,6 @@ bool run_search(Engine& e) {
         resize_tables(e, g.pending_tt_mb, g.pending_eval_cache_mb, g.pending_pawn_cache_mb);
         g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
     }
-    if (e.input_closed) quit(e);
     return searched;
 }
 
@@ -489,27 +489,34 @@ void xboard_loop(bool ignore_sigint) {
     game.post = true;
     e.xboard_game = &game;
 
-    read_command(e);
+    if (!read_command(e)) quit(e);
     if (!game.protover_seen) {
         std::printf("Error (Tavik requires xboard version 2)\n");
         quit(e);
     }
-    for (;;) {
-        if (game.pending_ping) {
-            std::printf("pong %d\n", game.pending_ping);
-            game.pending_ping = 0;
-        }
-        switch (game.mode) {
-            case XboardMode::Idle: read_command(e); break;
-            case XboardMode::Thinking: think(e); break;
-            case XboardMode::Pondering:
-                if (game.search_current) read_command(e);
-                else ponder(e);
-                break;
-            case XboardMode::Analyzing:
-                if (game.search_current) read_command(e);
-                else analyze(e);
-                break;
-        }
+    while (xboard_step(e)) {
     }
+    quit(e);
+}
+
+// One turn of the loop: the pending pong, then what the mode asks for.
+bool xboard_step(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    if (g.pending_ping) {
+        std::printf("pong %d\n", g.pending_ping);
+        g.pending_ping = 0;
+    }
+    switch (g.mode) {
+        case XboardMode::Idle: return read_command(e);
+        case XboardMode::Thinking: think(e); break;
+        case XboardMode::Pondering:
+            if (g.search_current) return read_command(e);
+            ponder(e);
+            break;
+        case XboardMode::Analyzing:
+            if (g.search_current) return read_command(e);
+            analyze(e);
+            break;
+    }
+    return !e.input_closed;
 }

@@ -50,6 +50,9 @@ struct XboardGame {
 
 [[noreturn]] void xboard_loop(bool ignore_sigint);
 void xboard_handle_line(Engine& e);
+// One turn of the loop: the pending pong, then a command read, or the search
+// the mode asks for. False once the input has ended (the program then quits).
+bool xboard_step(Engine& e);
 void xboard_thinking(Engine& e);
 void xboard_play_move(Engine& e, Move best, Move ponder);
 // 0 none, 1 fifty-move rule, 2 threefold repetition.
