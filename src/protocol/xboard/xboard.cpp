@@ -22,13 +22,20 @@
 
 namespace {
 
-// The command words in dispatch order; "remove" (two undos) comes last.
+// The command words in dispatch order, the first exact match winning;
+// "remove" (two undos) comes last.
+enum Command : int {
+    PROTOVER, GO, USERMOVE, MOVE_NOW, QUIT, PING, DRAW, RESULT, OPTION, NEW, VARIANT, RANDOM, FORCE,
+    PLAYOTHER, WHITE_CMD, BLACK_CMD, LEVEL, ST, SD, NPS, TIME, OTIM, SETBOARD, HINT, BK, UNDO, HARD, EASY,
+    POST, NOPOST, ANALYZE, COMPUTER, NAME, RATING, MEMORY, EXIT, ACCEPTED, REJECTED, DOT, REMOVE,
+    COMMAND_COUNT
+};
 constexpr const char* COMMANDS[] = {
     "protover", "go",     "usermove", "?",     "quit",     "ping",  "draw",     "result",   "option", "new",
     "variant",  "random", "force",    "playother", "white", "black", "level",  "st",       "sd",     "nps",
     "time",     "otim",   "setboard", "hint",  "bk",       "undo",  "hard",     "easy",     "post",   "nopost",
     "analyze",  "computer", "name",   "rating", "memory",  "exit",  "accepted", "rejected", ".",      "remove"};
-constexpr int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+static_assert(sizeof COMMANDS / sizeof COMMANDS[0] == COMMAND_COUNT);
 
 // Room for six FEN fields, each followed by a space, and the terminator.
 constexpr int SETBOARD_BUFFER = 112;
@@ -310,11 +317,11 @@ void xboard_handle_line(Engine& e) {
     int command = 0;
     while (command < COMMAND_COUNT && std::strcmp(word, COMMANDS[command]) != 0) ++command;
     switch (command) {
-        case 0:  // protover
+        case PROTOVER:
             g.protover_seen = true;
             send_features(g);
             break;
-        case 1:  // go
+        case GO:
             if (g.mode != XboardMode::Idle) return not_legal_now(word);
             g.force = false;
             e.limits.infinite = false;
@@ -322,76 +329,76 @@ void xboard_handle_line(Engine& e) {
             e.limits.start_time = now_ms();
             g.mode = XboardMode::Thinking;
             break;
-        case 2: xboard_usermove(e, args); break;
-        case 3: e.stop_search = true; break;  // ?: move now
-        case 4: quit(e);
-        case 5:
+        case USERMOVE: xboard_usermove(e, args); break;
+        case MOVE_NOW: e.stop_search = true; break;
+        case QUIT: quit(e);
+        case PING:
             if (const char* n = next_token(args)) g.pending_ping = parse_int(n);
             break;
-        case 7:   // result
-        case 35:  // exit
+        case RESULT:
+        case EXIT:
             enter_idle(e);
             break;
-        case 8: xboard_option(e, args); break;
-        case 9: new_game(e); break;
-        case 10:  // variant: Chess960 castling is written king-takes-rook
+        case OPTION: xboard_option(e, args); break;
+        case NEW: new_game(e); break;
+        case VARIANT:  // Chess960 castling is written king-takes-rook
             if (const char* name = next_token(args); name && std::strcmp(name, "fischerandom") == 0) {
                 if (!g.variant_960) g.fen_version_before_variant = e.fen_version;
                 g.variant_960 = true;
                 e.fen_version = 2;
             }
             break;
-        case 12:  // force
+        case FORCE:
             enter_idle(e);
             g.force = true;
             stop_both_clocks(g);
             break;
-        case 13:  // playother
+        case PLAYOTHER:
             if (g.mode != XboardMode::Idle) return not_legal_now(word);
             g.force = false;
             g.clock[g.position.side].running = true;
             e.limits.start_time = now_ms();
             break;
-        case 14:
-        case 15:
-        case 20:
-        case 21: unknown_command(word); break;
-        case 16: set_level(e, args); break;
-        case 17:
+        case WHITE_CMD:
+        case BLACK_CMD:
+        case TIME:
+        case OTIM: unknown_command(word); break;
+        case LEVEL: set_level(e, args); break;
+        case ST:
             if (const char* n = next_token(args)) g.move_time = seconds_ms(n);
             break;
-        case 18:
+        case SD:
             if (const char* n = next_token(args)) e.limits.depth = parse_int(n);
             break;
-        case 22: set_board(e, args); break;
-        case 23: std::printf("Hint: %s\n", g.hint); break;
-        case 25: take_back(e); break;
-        case 26: g.ponder_after_move = true; break;
-        case 27: g.ponder_after_move = false; break;
-        case 28: g.post = true; break;
-        case 29: g.post = false; break;
-        case 30:  // analyze
+        case SETBOARD: set_board(e, args); break;
+        case HINT: std::printf("Hint: %s\n", g.hint); break;
+        case UNDO: take_back(e); break;
+        case HARD: g.ponder_after_move = true; break;
+        case EASY: g.ponder_after_move = false; break;
+        case POST: g.post = true; break;
+        case NOPOST: g.post = false; break;
+        case ANALYZE:
             if (g.mode == XboardMode::Thinking) return not_legal_now(word);
             e.stop_search = true;
             g.expected_move = 0;
             g.search_current = false;
             g.mode = XboardMode::Analyzing;
             break;
-        case 34: set_memory(e, args); break;
-        case 37: feature_rejected(e, args); break;
-        case 39:  // remove: the engine's and the opponent's last moves
+        case MEMORY: set_memory(e, args); break;
+        case REJECTED: feature_rejected(e, args); break;
+        case REMOVE:  // the engine's and the opponent's last moves
             take_back(e);
             take_back(e);
             break;
-        case 6:
-        case 11:
-        case 19:
-        case 24:
-        case 31:
-        case 32:
-        case 33:
-        case 36:
-        case 38: break;
+        case DRAW:
+        case RANDOM:
+        case NPS:
+        case BK:
+        case COMPUTER:
+        case NAME:
+        case RATING:
+        case ACCEPTED:
+        case DOT: break;
         default:
             if (!debug_command(e, word, args)) unknown_command(word);
             break;
