@@ -17,25 +17,27 @@ bool has_limit(const Engine& e) {
     return l.depth > 0 || l.nodes > 0 || l.mate > 0 || l.movetime > 0 || l.time_given[e.root_side & 1];
 }
 
-// Hands one pending input line to the protocol. At the end of input a
-// search that would otherwise never end (infinite, pondering) is stopped.
+// Hands one pending input line to the protocol. Once the input has ended a
+// search that would otherwise never end (infinite, pondering, or without any
+// limit) is stopped: also one that started after the end, from a command
+// held back while the previous search ran.
 void poll_input(Engine& e) {
-    if (e.protocol == PROTOCOL_NONE || e.input_closed || !input_pending()) return;
-    switch (read_line(e.input_line, INPUT_LINE_SIZE)) {
-        case ReadStatus::Ok:
-            e.line_too_long = false;
-            handle_input_line(e);
-            break;
-        case ReadStatus::TooLong:
-            e.line_too_long = true;
-            handle_input_line(e);
-            e.line_too_long = false;
-            break;
-        case ReadStatus::Eof:
-            e.input_closed = true;
-            if (e.limits.infinite || e.pondering || !has_limit(e)) e.stop_search = true;
-            break;
+    if (e.protocol == PROTOCOL_NONE) return;
+    if (!e.input_closed && input_pending()) {
+        switch (read_line(e.input_line, INPUT_LINE_SIZE)) {
+            case ReadStatus::Ok:
+                e.line_too_long = false;
+                handle_input_line(e);
+                break;
+            case ReadStatus::TooLong:
+                e.line_too_long = true;
+                handle_input_line(e);
+                e.line_too_long = false;
+                break;
+            case ReadStatus::Eof: e.input_closed = true; break;
+        }
     }
+    if (e.input_closed && (e.limits.infinite || e.pondering || !has_limit(e))) e.stop_search = true;
 }
 
 }  // namespace

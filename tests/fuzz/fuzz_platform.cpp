@@ -57,16 +57,26 @@ void fuzz_silence_output() {
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }
 
-int32_t now_ms() { return ++clock_ms; }
+// Whatever the lines asked for, a search stays within a few thousand nodes.
+static void bound_search() {
+    if (bounded && (bounded->limits.nodes <= 0 || bounded->limits.nodes > FUZZ_NODE_LIMIT))
+        bounded->limits.nodes = FUZZ_NODE_LIMIT;
+}
+
+// A search reads the clock when it starts and at every check: the bound is
+// applied there, also after the end of input, when it polls no more.
+int32_t now_ms() {
+    bound_search();
+    return ++clock_ms;
+}
 
 void set_unbuffered_streams() {}
 void set_plain_protocol(bool) {}
 
-// Called before each line a running search reads: whatever the line just
-// handled asked for, the search stays within a few thousand nodes.
+// Called before each line a running search reads, after whatever the line
+// before it asked for.
 bool input_pending() {
-    if (bounded && (bounded->limits.nodes <= 0 || bounded->limits.nodes > FUZZ_NODE_LIMIT))
-        bounded->limits.nodes = FUZZ_NODE_LIMIT;
+    bound_search();
     return true;  // data, or the end of input, is always there to be read
 }
 
