@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "core/bitboard.h"
-#include "core/zobrist.h"
 #include "fuzz_check.h"
+#include "fuzz_platform.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 
@@ -32,9 +31,7 @@ void check_moves(Position& pos) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    seed_random_with(1, 2);
-    init_attack_tables();
-    init_zobrist_keys();
+    fuzz_start_up();
     return 0;
 }
 

@@ -7,9 +7,8 @@
 
 #include "board/fen.h"
 #include "board/move_text.h"
-#include "core/bitboard.h"
-#include "core/zobrist.h"
 #include "fuzz_check.h"
+#include "fuzz_platform.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 
@@ -45,9 +44,7 @@ bool generated(Position& pos, Move m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    seed_random_with(1, 2);
-    init_attack_tables();
-    init_zobrist_keys();
+    fuzz_start_up();
     for (int i = 0; i < FEN_COUNT; ++i)
         if (!parse_fen(positions[i], FENS[i], versions[i])) __builtin_trap();
     return 0;

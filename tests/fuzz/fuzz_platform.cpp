@@ -7,10 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bitboard.h"
 #include "core/line_input.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "core/zobrist.h"
+#include "eval/eval.h"
+#include "protocol/uci/uci.h"
 #include "search/engine.h"
+#include "search/search.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -52,6 +58,27 @@ void fuzz_input_reset(const uint8_t* data, size_t size) {
 }
 
 void fuzz_bound_searches(Engine* e) { bounded = e; }
+
+void fuzz_start_up() {
+    seed_random_with(1, 2);
+    init_attack_tables();
+    init_zobrist_keys();
+    init_reduction_tables();
+}
+
+void fuzz_engine_begin(Engine& e, int protocol) {
+    engine_init(e, protocol);
+    e.tt_size_mb = e.eval_cache_mb = e.pawn_cache_mb = 1;
+    allocate_tables(e);
+    fuzz_bound_searches(&e);
+}
+
+void fuzz_engine_end(Engine& e) {
+    fuzz_bound_searches(nullptr);
+    free_tt(e);
+    free_eval_cache(e);
+    free_pawn_cache(e);
+}
 
 void fuzz_silence_output() {
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();

@@ -18,3 +18,11 @@ constexpr int32_t FUZZ_NODE_LIMIT = 3000;
 constexpr size_t FUZZ_TABLE_CEILING = size_t(4) << 20;
 // Sends standard output to /dev/null (the handlers print a lot).
 void fuzz_silence_output();
+
+// The start-up tables as the engine builds them, with keys drawn from fixed
+// clock readings so that every run of an input repeats exactly.
+void fuzz_start_up();
+// A live engine of the given protocol with 1 MB tables, its searches bounded.
+void fuzz_engine_begin(Engine& e, int protocol);
+// Releases the engine's tables and lifts the bound.
+void fuzz_engine_end(Engine& e);

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/bitboard.h"
 #include "core/platform.h"
-#include "core/zobrist.h"
 #include "eval/eval.h"
 #include "fuzz_check.h"
 #include "fuzz_platform.h"
@@ -34,10 +32,7 @@ bool read_first_command(Engine& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    seed_random_with(1, 2);
-    init_attack_tables();
-    init_zobrist_keys();
-    init_reduction_tables();
+    fuzz_start_up();
     fuzz_silence_output();
     return 0;
 }
@@ -46,16 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 3 * INPUT_LINE_SIZE) return 0;
     fuzz_input_reset(data, size);
     Engine& e = engine;
-    engine_init(e, PROTOCOL_XBOARD);
-    e.tt_size_mb = e.eval_cache_mb = e.pawn_cache_mb = 1;
-    resize_tt(e, e.tt_size_mb);
-    resize_eval_cache(e, e.eval_cache_mb);
-    resize_pawn_cache(e, e.pawn_cache_mb);
+    fuzz_engine_begin(e, PROTOCOL_XBOARD);
     game = XboardGame{};
     set_start_position(game.position);
     game.post = true;
     e.xboard_game = &game;
-    fuzz_bound_searches(&e);
     if (read_first_command(e) && game.protover_seen) {
         for (bool go_on = true; go_on;) {
             go_on = xboard_step(e);
@@ -64,9 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_REQUIRE(!e.searching);
         }
     }
-    fuzz_bound_searches(nullptr);
-    free_tt(e);
-    free_eval_cache(e);
-    free_pawn_cache(e);
+    fuzz_engine_end(e);
     return 0;
 }
