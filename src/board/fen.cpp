@@ -5,28 +5,35 @@
 
 #include <cstdio>
 
+#include "core/text.h"
 #include "moves/attacks.h"
 
 namespace {
 
 constexpr int FIELD_COUNT = 6;
+// Placement, side, castling and en passant: interfaces often leave out the
+// two move counters.
+constexpr int REQUIRED_FIELDS = 4;
 
 struct Field {
     const char* text;
     int length;
 };
 
-// Splits text at spaces into the six FEN fields; false when one is missing.
-bool split_fields(const char* text, Field* fields) {
+// Splits text at blanks into the FEN fields; the number of fields found, at
+// most six (anything after the sixth is not read).
+int split_fields(const char* text, Field* fields) {
     const char* p = text;
-    for (int i = 0; i < FIELD_COUNT; ++i) {
-        while (*p == ' ') ++p;
-        if (!*p) return false;
-        fields[i].text = p;
-        while (*p && *p != ' ') ++p;
-        fields[i].length = int(p - fields[i].text);
+    int count = 0;
+    while (count < FIELD_COUNT) {
+        while (is_blank(*p)) ++p;
+        if (!*p) break;
+        fields[count].text = p;
+        while (*p && !is_blank(*p)) ++p;
+        fields[count].length = int(p - fields[count].text);
+        ++count;
     }
-    return true;
+    return count;
 }
 
 void put_piece(Position& pos, int color, int type, int s) {
@@ -154,7 +161,8 @@ int32_t read_counter(Field f) {
 
 bool parse_fen(Position& pos, const char* text, int& fen_version) {
     Field fields[FIELD_COUNT];
-    if (!split_fields(text, fields)) return false;
+    const int count = split_fields(text, fields);
+    if (count != REQUIRED_FIELDS && count != FIELD_COUNT) return false;
 
     Position p;
     clear_position(p);
@@ -167,8 +175,9 @@ bool parse_fen(Position& pos, const char* text, int& fen_version) {
     read_castling(p, fields[2], chess960_letters);
     drop_unplayable_rights(p);
     p.ep_square = read_ep_square(p, fields[3]);
-    p.halfmove_count = read_counter(fields[4]);
-    p.movenumber = read_counter(fields[5]);
+    // Without counters the game starts here: no reversible moves yet, move 1.
+    p.halfmove_count = count == FIELD_COUNT ? read_counter(fields[4]) : 0;
+    p.movenumber = count == FIELD_COUNT ? read_counter(fields[5]) : 1;
     finish_position(p);
 
     pos = p;

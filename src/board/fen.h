@@ -7,9 +7,10 @@
 constexpr int FEN_BUFFER_SIZE = 128;
 
 // fen_version: 0 Standard, 1 X-FEN, 2 Chess960, 3 Arena. Castling file
-// letters switch it to 2. False when one of the six fields is missing or the
-// position cannot be played from (see fen.cpp); pos and fen_version are then
-// left as they were.
+// letters switch it to 2. Six fields, or the first four alone (then the
+// half-move clock is 0 and the move number 1). False for any other number of
+// fields or a position that cannot be played from (see fen.cpp); pos and
+// fen_version are then left as they were.
 bool parse_fen(Position& pos, const char* text, int& fen_version);
 
 // Writes the FEN of pos with its zero terminator (buffer >= FEN_BUFFER_SIZE).

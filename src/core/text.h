@@ -1,4 +1,4 @@
-// Command-line tokens: words split at runs of spaces, numbers read as a
+// Command-line tokens: words split at runs of blanks (spaces and tabs), numbers read as a
 // string-to-integer conversion reads them (sign, leading digits, else 0),
 // saturated to the 32-bit range so that absurd values stay harmless.
 #pragma once
@@ -12,25 +12,36 @@ struct Tokenizer {
 
 inline Tokenizer tokenize(char* line) { return Tokenizer{line}; }
 
+// Interfaces and hand-written scripts separate words by tabs as well.
+inline bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
+
 // The next word (zero-terminated in place), or nullptr at the end of the line.
 inline char* next_token(Tokenizer& t) {
     char* p = t.cursor;
-    while (*p == ' ') ++p;
+    while (is_blank(*p)) ++p;
     if (!*p) {
         t.cursor = p;
         return nullptr;
     }
     char* word = p;
-    while (*p && *p != ' ') ++p;
+    while (*p && !is_blank(*p)) ++p;
     if (*p) *p++ = 0;
     t.cursor = p;
     return word;
 }
 
+// Whether the next word is word, without taking it.
+inline bool next_token_is(const Tokenizer& t, const char* word) {
+    const char* p = t.cursor;
+    while (is_blank(*p)) ++p;
+    const size_t n = std::strlen(word);
+    return std::strncmp(p, word, n) == 0 && (p[n] == 0 || is_blank(p[n]));
+}
+
 // Leading optional sign and digits; 0 when there are none; clamped to int32.
 inline int32_t parse_int(const char* s) {
     if (!s) return 0;
-    while (*s == ' ') ++s;
+    while (is_blank(*s)) ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') negative = *s++ == '-';
     int64_t v = 0;

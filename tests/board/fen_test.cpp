@@ -60,6 +60,9 @@ TEST(Fen, Counters) {
         {"4k3/8/8/8/8/8/8/4K3 w - - x y", 0, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - - 7abc 33z", 7, 33},
         {"4k3/8/8/8/8/8/8/4K3 w - - 2147483647 3", 999999999, 3},
+        // Without the counters: no reversible moves yet, move 1.
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0, 1},
+        {"4k3/8/8/8/8/8/8/4K3\tb\t-\t-", 0, 1},
     };
     for (const Case& c : cases) {
         Position& pos = read(c.fen);
@@ -152,6 +155,8 @@ TEST(Fen, RejectedTextsLeaveThePositionUnchanged) {
         "",
         "4k3/8/8/8/8/8/8/4K3 w - - 0",
         "4k3/8/8/8/8/8/8/4K3",
+        "4k3/8/8/8/8/8/8/4K3 w -",
+        "4k3/8/8/8 w - -",
         "4k3/8/8/8/8/8/8/4K3R w - - 0 1",   // nine squares in a rank
         "4k4/8/8/8/8/8/8/4K3 w - - 0 1",    // nine squares by digits
         "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1",  // nine ranks

@@ -155,7 +155,7 @@ constexpr int FEN_COUNT = sizeof FENS / sizeof FENS[0];
 
 // Garbage starts with a word that is no command of either protocol; the
 // words after it may be anything, command words included.
-const char* const FIRST_WORDS[] = {"xyzzy", "-1", "99999999999", "e2e4", "O-O", "\xff\xfe", "\t", "0000", "Go"};
+const char* const FIRST_WORDS[] = {"xyzzy", "-1", "99999999999", "e2e4", "O-O", "\xff\xfe", "\t\x01", "0000", "Go"};
 const char* const LATER_WORDS[] = {"", "name", "value", "startpos", "fen", "moves", "go", "position", "ponder",
                                    "e7e8q", "quit", "infinite", "stop", "isready", "-99999999999"};
 

@@ -196,6 +196,11 @@ TEST_F(XboardFixture, RefusedSetboardLeavesTheGame) {
         "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
         "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
         "1111111111111111111111111111111111111111111111111111111111111111111111111",
+        // Too few fields, or a half-move clock without the move number.
+        "setboard 8/8/8/8/8/8/8/8 w - -",
+        "setboard 4k3/8/8/8/8/8/8/4K3 b -",
+        "setboard 4k3/8/8/8/8/8/8/4K3 b - - 3",
+        "setboard",
     };
     for (const char* line : refused) {
         SCOPED_TRACE(line);
@@ -203,11 +208,20 @@ TEST_F(XboardFixture, RefusedSetboardLeavesTheGame) {
         EXPECT_EQ(g.position.hash_key, key);
         EXPECT_EQ(g.position.undo_count, 1);
     }
-    EXPECT_EQ(run({"setboard 8/8/8/8/8/8/8/8 w - -"}), "");
-    EXPECT_EQ(g.position.hash_key, key);
     EXPECT_EQ(run({"setboard 4k3/8/8/8/8/8/8/4K3 b - - 3 40"}), "");
     EXPECT_EQ(g.position.undo_count, 0);
     EXPECT_EQ(g.position.side, BLACK);
+}
+
+// The four fields without the move counters, as many interfaces send them.
+TEST_F(XboardFixture, SetboardWithoutCounters) {
+    run({"new", "usermove e2e4"});
+    EXPECT_EQ(run({"setboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3"}), "");
+    EXPECT_EQ(g.position.undo_count, 0);
+    EXPECT_EQ(g.position.side, BLACK);
+    EXPECT_EQ(g.position.ep_square, E3);
+    EXPECT_EQ(g.position.halfmove_count, 0);
+    EXPECT_EQ(g.position.movenumber, 1);
 }
 
 TEST_F(XboardFixture, LeavingTheAnalysisClearsInfinite) {

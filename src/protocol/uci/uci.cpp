@@ -71,22 +71,27 @@ void defer_rest(Engine& e, const char* token, const Tokenizer& t) {
     defer_line(e, line);
 }
 
-// Joins the six FEN fields and sets the position from them. False (position
-// unchanged) when fields are missing, too long, or describe no playable game.
+// Joins the FEN fields (six, or four without the move counters, up to the
+// word "moves") and sets the position from them. Any refusal (fields missing,
+// too long, or no playable game) is reported and leaves the position as it was.
 bool read_fen(Engine& e, Tokenizer& t) {
     char text[FEN_TEXT_SIZE];
     int used = 0;
-    for (int field = 0; field < 6; ++field) {
+    bool fits = true;
+    for (int field = 0; field < 6 && !next_token_is(t, "moves"); ++field) {
         const char* token = next_token(t);
-        if (!token) return false;
+        if (!token) break;
         int length = int(std::strlen(token));
-        if (used + length + 2 > FEN_TEXT_SIZE) return false;
+        if (used + length + 2 > FEN_TEXT_SIZE) {
+            fits = false;
+            continue;
+        }
         std::memcpy(text + used, token, size_t(length));
         used += length;
         text[used++] = ' ';
     }
     text[used] = 0;
-    if (parse_fen(e.position, text, e.fen_version)) return true;
+    if (fits && parse_fen(e.position, text, e.fen_version)) return true;
     std::printf("info string Error: illegal FEN\n");
     return false;
 }

@@ -139,16 +139,16 @@ void set_level(Engine& e, Tokenizer& args) {
     }
 }
 
-// The six FEN fields of the rest of the line. Fewer fields change nothing;
-// a text too long for the buffer or a position the engine cannot play from
-// is refused and the game stays as it was.
+// The FEN of the rest of the line: six fields, or four without the move
+// counters. Any other text, one too long for the buffer, or a position the
+// engine cannot play from is refused and the game stays as it was.
 void set_board(Engine& e, Tokenizer& args) {
     XboardGame& g = *e.xboard_game;
     e.stop_search = true;
     char fen[SETBOARD_BUFFER];
-    int length = 0, fields = 0;
+    int length = 0;
     bool fits = true;
-    for (; fields < 6; ++fields) {
+    for (int fields = 0; fields < 6; ++fields) {
         const char* field = next_token(args);
         if (!field) break;
         int n = int(std::strlen(field));
@@ -160,7 +160,6 @@ void set_board(Engine& e, Tokenizer& args) {
         fen[length + n] = ' ';
         length += n + 1;
     }
-    if (fields < 6) return;
     fen[length] = 0;
     // parse_fen leaves the position untouched when it refuses the text.
     if (!fits || !parse_fen(g.position, fen, e.fen_version)) {
