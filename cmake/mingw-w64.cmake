@@ -1,5 +1,8 @@
 # Cross-compiles the Windows console build with Debian's mingw-w64 (x86-64).
 # Usage: cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# The processor level (TAVIK_ARCH, x86-64-v2 by default) and link-time
+# optimisation apply as in the native build; the archiver of the toolchain
+# (gcc-ar, which knows the LTO plugin) is found next to the compiler.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -6,6 +6,8 @@
 # Needs: cmake, g++-mingw-w64-x86-64, wine (Debian: apt-get install -y
 # g++-mingw-w64-x86-64 wine64). No display is needed.
 # Usage: scripts/windows-check.sh [--build-only]
+# WINDOWS_CMAKE_OPTIONS: extra cmake options (e.g. -DTAVIK_ARCH=x86-64); the
+# build defaults to x86-64-v2 with link-time optimisation, as on Linux.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +16,7 @@ build_only=0
 [[ "${1:-}" == "--build-only" ]] && build_only=1
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF ${WINDOWS_CMAKE_OPTIONS:-} >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cxx=$(sed -n 's/^TAVIK_MINGW_CXX:FILEPATH=//p' "$build/CMakeCache.txt")
 "$cxx" -O2 -static -Wall -Wextra "$root/scripts/wine-pipe-relay.cpp" -o "$build/wine-pipe-relay.exe"
