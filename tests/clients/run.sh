@@ -1,10 +1,11 @@
 #!/bin/sh
 # Games in the real xboard GUI, headless under Xvfb: Tavik in xboard mode and,
-# through polyglot, in UCI mode, against Phalanx and against itself, in
-# standard chess and Chess960. Fails when a game does not end for a chess
-# reason (illegal move, Tavik's flag fall, false claim, dead engine, unfinished
-# game), when Tavik answers a move with an error, when an engine does not quit,
-# or when a match does not finish.
+# through polyglot, in UCI mode, as the first and as the second engine against
+# Phalanx and against itself, in standard chess and Chess960. Fails when a
+# game does not end for a chess reason (illegal move, Tavik's flag fall, false
+# claim, dead engine, unfinished game), when Tavik answers a move with an
+# error, when the GUI rejects one of its features, when an engine does not
+# quit, or when a match does not finish.
 #
 # usage: tests/clients/run.sh [path/to/tavik]   (default: build/tavik)
 # TAVIK_CLIENTS_KEEP=1 keeps the work directory (it is always kept on failure).
@@ -112,10 +113,12 @@ series() {
         echo "FAIL: Tavik reported an error (lines above, from $dir/xboard.debug)"
         bad=1
     fi
-    # The GUI turns down a feature it cannot parse; the game still runs, so
-    # this is only reported.
-    grep -E "^[0-9]+ >($sides) *: *rejected" "$dir/xboard.debug" |
-        sed 's/^/warning: the GUI /'
+    # The GUI turns down a feature it cannot parse or does not support; the
+    # game may still run, but the engine then works without it.
+    if grep -E "^[0-9]+ >($sides) *: *rejected" "$dir/xboard.debug"; then
+        echo "FAIL: the GUI rejected a feature of Tavik (lines above)"
+        bad=1
+    fi
     if [ "$bad" -ne 0 ]; then
         failures=$((failures + 1))
         echo "---- $dir/games.pgn"
@@ -132,6 +135,14 @@ series xboard-vs-phalanx first \
 
 series uci-vs-phalanx first \
     -fcp "$tavik" -fUCI -adapterCommand "$adapter" -scp "$PHALANX -b- -l-" -ponderNextMove false
+
+# Tavik as the second engine: the GUI then checks the variant against the
+# features of both engines, so a standard game needs "normal" among them.
+series phalanx-vs-xboard second \
+    -fcp "$PHALANX -b- -l-" -scp "$tavik" -ponderNextMove true
+
+series phalanx-vs-uci second \
+    -fcp "$PHALANX -b- -l-" -scp "$tavik" -sUCI -adapterCommand "$adapter" -ponderNextMove false
 
 # chess960.fen: the king on g1 between rooks on f1 and h1 (castling short
 # leaves it where it is), and on b1 next to the a1 rook (castling long moves

@@ -20,7 +20,7 @@ constexpr Feature FEATURES[] = {
     {"usermove", "1", false},  {"time", "0", true},      {"draw", "1", false},
     {"sigint", "0", true},     {"sigterm", "0", true},   {"reuse", "1", false},
     {"analyze", "1", false},   {"myname", "\"Tavik 0.9.2.2 RX\"", false},
-    {"variants", "\"fischerandom\"", false},             {"colors", "0", false},
+    {"variants", "\"normal,fischerandom\"", false},      {"colors", "0", false},
     {"ics", "0", true},        {"pause", "0", false},    {"nps", "1", false},
     {"debug", "1", false},     {"memory", "1", false},   {"smp", "0", false},
     {"playother", "1", false},
