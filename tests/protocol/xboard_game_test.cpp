@@ -135,6 +135,57 @@ TEST_F(XboardFixture, RunningClockIsChargedForTheMoveAndGainsTheIncrement) {
     EXPECT_TRUE(e.limits.time_given[WHITE]);  // an empty clock still limits: move at once
 }
 
+// A game at 5 minutes for 40 moves, the engine playing Black: each move
+// charges its mover, and each takeback returns both clocks to the values of
+// the ply it goes back to, as the interface restores its own.
+TEST_F(XboardFixture, TakebacksReturnTheClocksOfThatPly) {
+    run({"level 40 5 0", "new", "playother"});
+    auto after = [&](const char* move, uint32_t thought_ms, bool engine) {
+        e.limits.start_time = int32_t(uint32_t(now_ms()) - thought_ms);
+        if (engine) {
+            g.mode = XboardMode::Thinking;
+            testing::internal::CaptureStdout();
+            xboard_play_move(e, parse_legal_move(move, g.position), 0);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("move ") + move + "\n");
+        } else {
+            run({(std::string("usermove ") + move).c_str()});
+        }
+    };
+    after("e2e4", 7000, false);
+    const XboardClock white_after_e4 = g.clock[WHITE];
+    EXPECT_NEAR(white_after_e4.time_left, 293000, 50);
+    after("e7e5", 5000, true);
+    const XboardClock black_after_e5 = g.clock[BLACK];
+    EXPECT_NEAR(black_after_e5.time_left, 295000, 50);
+    after("g1f3", 3000, false);
+    after("b8c6", 2000, true);
+    EXPECT_NEAR(g.clock[WHITE].time_left, 290000, 100);
+    EXPECT_NEAR(g.clock[BLACK].time_left, 293000, 100);
+    EXPECT_EQ(g.clock[WHITE].moves_left, 38);
+
+    // "remove" on White's move: back to 1. e4 e5 with White's clock running.
+    run({"remove"});
+    EXPECT_EQ(g.position.undo_count, 2);
+    EXPECT_EQ(g.clock[WHITE].time_left, white_after_e4.time_left);
+    EXPECT_EQ(g.clock[BLACK].time_left, black_after_e5.time_left);
+    EXPECT_EQ(g.clock[WHITE].moves_left, 39);
+    EXPECT_EQ(g.clock[BLACK].moves_left, 39);
+    EXPECT_TRUE(g.clock[WHITE].running);
+    EXPECT_FALSE(g.clock[BLACK].running);
+
+    // In force mode, one ply at a time, back to the start.
+    run({"force", "undo"});
+    EXPECT_EQ(g.clock[WHITE].time_left, white_after_e4.time_left);
+    EXPECT_EQ(g.clock[BLACK].time_left, 300000);
+    EXPECT_EQ(g.clock[BLACK].moves_left, 40);
+    EXPECT_FALSE(g.clock[WHITE].running || g.clock[BLACK].running);
+    run({"undo"});
+    for (int colour = WHITE; colour <= BLACK; ++colour) {
+        EXPECT_EQ(g.clock[colour].time_left, 300000);
+        EXPECT_EQ(g.clock[colour].moves_left, 40);
+    }
+}
+
 struct DrawCase {
     const char* fen;
     const char* moves;

@@ -69,6 +69,7 @@ void xboard_play_move(Engine& e, Move best, Move ponder) {
     clock_after_move(e, g.position.side);
     if (charged && clock.time_left > INT32_MIN + INTERFACE_LAG_MS) clock.time_left -= INTERFACE_LAG_MS;
     make_move(g.position, best);
+    record_clocks(g);
     if (g.ponder_after_move && ponder && legal_in_game(g, ponder, first_legal)) {
         move_to_text(g.hint, ponder, g.position, e.fen_version);
         g.mode = XboardMode::Pondering;

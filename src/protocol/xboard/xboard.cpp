@@ -71,10 +71,22 @@ void game_changed(Engine& e) {
     if (g.mode == XboardMode::Pondering) g.mode = XboardMode::Idle;
 }
 
+// One move back: the clocks return to the values of the ply taken back to.
+// A clock that was running goes on running for the side now to move, from now.
 void take_back(Engine& e) {
     game_changed(e);
-    Position& pos = e.xboard_game->position;
-    if (pos.undo_count > 0) unmake_move(pos);
+    XboardGame& g = *e.xboard_game;
+    Position& pos = g.position;
+    if (pos.undo_count == 0) return;
+    unmake_move(pos);
+    const XboardClockRecord& record = g.clock_history[pos.undo_count];
+    const bool running = g.clock[WHITE].running || g.clock[BLACK].running;
+    for (int c = WHITE; c <= BLACK; ++c) {
+        g.clock[c].time_left = record.time_left[c];
+        g.clock[c].moves_left = record.moves_left[c];
+        g.clock[c].running = running && c == pos.side;
+    }
+    if (running) e.limits.start_time = now_ms();
 }
 
 void new_game(Engine& e) {
@@ -99,6 +111,7 @@ void new_game(Engine& e) {
     } else {
         l.movetime = g.move_time;
     }
+    record_clocks(g);
 }
 
 // Seconds with an optional fraction ("3", "0.5") as milliseconds, saturated.
@@ -137,6 +150,7 @@ void set_level(Engine& e, Tokenizer& args) {
         g.clock[c].time_left = g.level[c].base;
         g.clock[c].moves_left = g.level[c].mps;
     }
+    record_clocks(g);
 }
 
 // The FEN of the rest of the line: six fields, or four without the move
@@ -167,6 +181,7 @@ void set_board(Engine& e, Tokenizer& args) {
         return;
     }
     game_changed(e);
+    record_clocks(g);
 }
 
 // "memory": the three tables together take N megabytes.
@@ -230,6 +245,14 @@ void switch_clocks(Engine& e, int colour, int32_t t) {
 }  // namespace
 
 void clock_after_move(Engine& e, int colour) { switch_clocks(e, colour, now_ms()); }
+
+void record_clocks(XboardGame& g) {
+    XboardClockRecord& record = g.clock_history[g.position.undo_count];
+    for (int c = WHITE; c <= BLACK; ++c) {
+        record.time_left[c] = g.clock[c].time_left;
+        record.moves_left[c] = g.clock[c].moves_left;
+    }
+}
 
 void limits_from_clocks(Engine& e) {
     const XboardGame& g = *e.xboard_game;
@@ -296,6 +319,7 @@ void xboard_usermove(Engine& e, Tokenizer& args) {
     g.search_current = false;
     if (g.mode != XboardMode::Analyzing && !g.force) g.mode = XboardMode::Thinking;
     make_move(g.position, m);
+    record_clocks(g);
     int draw = game_draw_state(g.position);
     if (draw) {
         std::printf("1/2-1/2 {%s}\n", draw == 1 ? "Draw by 50 move rule" : "Draw by repetition");

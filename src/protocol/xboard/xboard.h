@@ -23,6 +23,12 @@ struct XboardLevel {
 // The longest game kept: the search needs room for its own plies on top.
 constexpr int XBOARD_GAME_LIMIT = UNDO_CAPACITY - MAX_PLY - 2;
 
+// Both clocks as they stood when a ply of the game began.
+struct XboardClockRecord {
+    int32_t time_left[2];
+    int32_t moves_left[2];
+};
+
 struct XboardGame {
     Position position;
     XboardClock clock[2];
@@ -46,6 +52,9 @@ struct XboardGame {
     // "variant fischerandom" switched the castling notation; "new" restores it.
     bool variant_960;
     int32_t fen_version_before_variant;
+    // Indexed by the game's ply (undo_count): a takeback returns the clocks to
+    // the values of the ply it goes back to, as the interface does with its own.
+    XboardClockRecord clock_history[XBOARD_GAME_LIMIT + 1];
 };
 
 [[noreturn]] void xboard_loop(bool ignore_sigint);
@@ -64,6 +73,9 @@ void xboard_usermove(Engine& e, Tokenizer& args);
 void clock_after_move(Engine& e, int colour);
 // The game clocks copied into the search limits before thinking or pondering.
 void limits_from_clocks(Engine& e);
+// Notes the clocks as those of the game's current ply (after a move is made,
+// and whenever the clocks or the game are set anew).
+void record_clocks(XboardGame& g);
 
 // Resizes the tables whose size is not 0, or, while a search runs, keeps
 // the sizes until it has ended.
