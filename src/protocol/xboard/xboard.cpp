@@ -61,12 +61,13 @@ void enter_idle(Engine& e) {
 }
 
 // The game was changed under a possible search: whatever that search finds
-// belongs to another position, and a ponder move no longer applies.
+// belongs to another position, and a ponder move or hint no longer applies.
 void game_changed(Engine& e) {
     XboardGame& g = *e.xboard_game;
     e.stop_search = true;
     if (e.searching) g.discard_result = true;
     g.expected_move = 0;
+    g.hint[0] = 0;
     g.search_current = false;
     if (g.mode == XboardMode::Pondering) g.mode = XboardMode::Idle;
 }
@@ -316,6 +317,7 @@ void xboard_usermove(Engine& e, Tokenizer& args) {
             g.discard_result = true;
     }
     g.expected_move = 0;
+    g.hint[0] = 0;  // it suggested the move just played, or another one
     g.search_current = false;
     if (g.mode != XboardMode::Analyzing && !g.force) g.mode = XboardMode::Thinking;
     make_move(g.position, m);
@@ -394,7 +396,9 @@ void xboard_handle_line(Engine& e) {
             if (const char* n = next_token(args)) e.limits.depth = parse_int(n);
             break;
         case SETBOARD: set_board(e, args); break;
-        case HINT: std::printf("Hint: %s\n", g.hint); break;
+        case HINT:  // nothing to suggest before a search has found a move
+            if (g.hint[0]) std::printf("Hint: %s\n", g.hint);
+            break;
         case UNDO: take_back(e); break;
         case HARD: g.ponder_after_move = true; break;
         case EASY: g.ponder_after_move = false; break;
