@@ -35,12 +35,13 @@ int square_from_text(const char* t) {
     return make_square(t[0] - 'a', t[1] - '1');
 }
 
+// The promotion piece of a letter, in either case ("a7a8Q" is common input).
 int promotion_of_letter(char ch) {
     switch (ch) {
-        case 'n': return KNIGHT;
-        case 'b': return BISHOP;
-        case 'r': return ROOK;
-        case 'q': return QUEEN;
+        case 'n': case 'N': return KNIGHT;
+        case 'b': case 'B': return BISHOP;
+        case 'r': case 'R': return ROOK;
+        case 'q': case 'Q': return QUEEN;
         default: return NONE;
     }
 }

@@ -57,8 +57,14 @@ TEST(ParseMove, Cases) {
         {promo, "e7e8n", make_move_word(E7, E8, PAWN, 0, KNIGHT)},
         {promo, "e7e8r", make_move_word(E7, E8, PAWN, 0, ROOK)},
         {promo, "e7e8b", make_move_word(E7, E8, PAWN, 0, BISHOP)},
-        {promo, "e7e8Q", MOVE_INVALID},
+        // Interfaces and people write the promotion piece in capitals too.
+        {promo, "e7e8Q", make_move_word(E7, E8, PAWN, 0, QUEEN)},
+        {promo, "e7e8N", make_move_word(E7, E8, PAWN, 0, KNIGHT)},
+        {promo, "e7e8R", make_move_word(E7, E8, PAWN, 0, ROOK)},
+        {promo, "e7e8B", make_move_word(E7, E8, PAWN, 0, BISHOP)},
         {promo, "e7e8k", MOVE_INVALID},
+        {promo, "e7e8K", MOVE_INVALID},
+        {promo, "e7e8P", MOVE_INVALID},
         {promo, "e7e8qx", make_move_word(E7, E8, PAWN, 0, QUEEN)},  // characters after the fifth are ignored
         {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1", WHITE_OOO},           // the king takes its own rook
         {"4k3/8/8/8/8/8/8/RK6 w - - 0 1", "b1a1", MOVE_INVALID},        // no right: onto our own rook
