@@ -25,6 +25,14 @@ bool legal_in_game(XboardGame& g, Move m, Move& first_legal) {
     return false;
 }
 
+// The interface's form of a score: centipawns, or 100000 + N for a mate in
+// N moves and -100000 - N for mated in N moves (N counted as under UCI).
+int32_t xboard_score(int32_t score) {
+    if (score >= MATE_BOUND) return 100000 + (MATE_SCORE - score + 1) / 2;
+    if (score <= -MATE_BOUND) return -100000 - (MATE_SCORE + score) / 2;
+    return score;
+}
+
 }  // namespace
 
 void xboard_thinking(Engine& e) {
@@ -32,7 +40,7 @@ void xboard_thinking(Engine& e) {
     if (!g.post) return;
     const PvLine& line = e.pv_lines[0];
     char text[16 + 6 * MAX_PLY + 64];
-    int n = std::snprintf(text, sizeof text, "%3d %6d %10d %10llu ", line.depth, line.score, e.limits.elapsed / 10,
+    int n = std::snprintf(text, sizeof text, "%3d %6d %10d %10llu ", line.depth, xboard_score(line.score), e.limits.elapsed / 10,
                           static_cast<unsigned long long>(e.stats.nodes));
     // A mate line is cut at the mate: no moves past the mated position.
     int shown = MAX_PLY;
