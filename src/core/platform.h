@@ -43,3 +43,16 @@ void sleep_ms(int ms);
 // every probe.
 void* allocate_table(size_t bytes);
 void release_table(void* p, size_t bytes);
+
+// A table of count entries of entry_size bytes, or when that much cannot be
+// had the largest of count / 2, count / 4, ... down to smallest entries; count
+// is set to the entries obtained. nullptr, count unchanged, when none could be.
+inline void* allocate_table_halving(uint32_t& count, uint32_t smallest, size_t entry_size) {
+    for (uint32_t n = count; n >= smallest && n > 0; n /= 2) {
+        if (void* p = allocate_table(size_t(n) * entry_size)) {
+            count = n;
+            return p;
+        }
+    }
+    return nullptr;
+}

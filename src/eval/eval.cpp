@@ -119,9 +119,8 @@ int king_safety(const Position& pos, const PawnInfo& pawns) {
 // The value of the current position for the side to move. alpha..beta only
 // serve the lazy exit, which answers the bare material difference when it is
 // more than a bishop outside the window (never for the full window).
-int evaluate(Engine& e, int alpha, int beta) {
-    const Position& pos = e.position;
-    e.stats.eval_calls++;
+int evaluate(const Position& pos, EvalCaches& caches, EvalStats& stats, int alpha, int beta) {
+    stats.eval_calls++;
 
     const int diff = pos.material[WHITE] - pos.material[BLACK];
     if (alpha > -FULL_WINDOW || beta < FULL_WINDOW) {
@@ -130,9 +129,9 @@ int evaluate(Engine& e, int alpha, int beta) {
     }
 
     int value;
-    if (eval_cache_probe(e, value)) return pos.side == WHITE ? value : -value;
+    if (eval_cache_probe(pos, caches, stats, value)) return pos.side == WHITE ? value : -value;
     if (bare_king_value(pos, value)) {
-        eval_cache_store(e, value);
+        eval_cache_store(pos, caches, value);
         return pos.side == WHITE ? value : -value;
     }
 
@@ -144,7 +143,7 @@ int evaluate(Engine& e, int alpha, int beta) {
     const Bitboard black_minors = pos.pieces[BLACK][KNIGHT] | pos.pieces[BLACK][BISHOP];
 
     int structure;
-    const PawnInfo& pawns = pawn_structure(e, structure);
+    const PawnInfo& pawns = pawn_structure(pos, caches, stats, structure);
     int s = diff + pos.posq[WHITE] - pos.posq[BLACK] + structure;
 
     // Bishop pair.
@@ -184,6 +183,6 @@ int evaluate(Engine& e, int alpha, int beta) {
     if (pos.pieces[BLACK][QUEEN] && black_rooks) s += king_safety<WHITE>(pos, pawns);
     if (pos.pieces[WHITE][QUEEN] && white_rooks) s -= king_safety<BLACK>(pos, pawns);
 
-    eval_cache_store(e, s);
+    eval_cache_store(pos, caches, s);
     return pos.side == WHITE ? s : -s;
 }

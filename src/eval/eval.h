@@ -3,13 +3,44 @@
 // (pawn-structure masks by pawn_key).
 #pragma once
 
-#include "search/engine.h"
+#include "board/position.h"
+
+struct EvalCacheEntry {
+    uint64_t key;
+    int32_t value;
+};
+static_assert(sizeof(EvalCacheEntry) == 16);
+
+struct PawnInfo {
+    uint64_t key;
+    Bitboard open_files;
+    Bitboard black_only_files;
+    Bitboard white_only_files;
+    Bitboard passed[2];
+    Bitboard weak[2];
+};
+static_assert(sizeof(PawnInfo) == 64);
+
+// The two caches: direct mapped, entry counts powers of two, filled counts
+// the slots written since the last clear. Their memory is the engine's
+// (engine/tables.h).
+struct EvalCaches {
+    uint32_t eval_cache_count, eval_cache_mask, eval_cache_filled;
+    EvalCacheEntry* eval_cache_entries;
+    uint32_t pawn_cache_count, pawn_cache_mask, pawn_cache_filled;
+    PawnInfo* pawn_cache_entries;
+};
+
+// What the evaluation counts for the search statistics.
+struct EvalStats {
+    uint64_t eval_calls, eval_cache_hits, pawn_eval_calls, pawn_cache_hits;
+};
 
 // alpha..beta is the caller's window, used only by the lazy material exit.
-int evaluate(Engine& e, int alpha, int beta);
+int evaluate(const Position& pos, EvalCaches& caches, EvalStats& stats, int alpha, int beta);
 
 // Masks for the current pawn_key (cached) and the pawn-structure score, White's view.
-const PawnInfo& pawn_structure(Engine& e, int& score);
+const PawnInfo& pawn_structure(const Position& pos, EvalCaches& caches, EvalStats& stats, int& score);
 
 // Size of a set that seldom holds more than two squares (rooks on a file
 // kind, pawns in a chain): without the popcnt instruction, clearing the bits
@@ -24,16 +55,7 @@ inline int count_few(Bitboard b) {
 #endif
 }
 
-// Evaluation cache by the current hash_key: true and the stored White value
-// on a hit (counted); the store always replaces the slot.
-bool eval_cache_probe(Engine& e, int& white_value);
-void eval_cache_store(Engine& e, int white_value);
-
-// Table memory: sizes in megabytes, entry counts rounded up to powers of two.
-// A failed allocation keeps a usable table (the previous one or a smaller one).
-bool resize_eval_cache(Engine& e, uint32_t megabytes);
-void clear_eval_cache(Engine& e);
-void free_eval_cache(Engine& e);
-bool resize_pawn_cache(Engine& e, uint32_t megabytes);
-void clear_pawn_cache(Engine& e);
-void free_pawn_cache(Engine& e);
+// Evaluation cache by the position's hash_key: true and the stored White
+// value on a hit (counted); the store always replaces the slot.
+bool eval_cache_probe(const Position& pos, EvalCaches& caches, EvalStats& stats, int& white_value);
+void eval_cache_store(const Position& pos, EvalCaches& caches, int white_value);

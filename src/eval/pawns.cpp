@@ -135,15 +135,14 @@ int score_structure(const Position& pos, const PawnInfo& info) {
 // The masks of the current pawn_key from the pawn cache (computed and stored
 // on a miss) and the pawn-structure score, White's view. Key 0 is also the key
 // of a never-written slot, so it never counts as a hit.
-const PawnInfo& pawn_structure(Engine& e, int& score) {
-    const Position& pos = e.position;
+const PawnInfo& pawn_structure(const Position& pos, EvalCaches& caches, EvalStats& stats, int& score) {
     const uint64_t key = pos.pawn_key;
-    PawnInfo& slot = e.pawn_cache_entries[key & e.pawn_cache_mask];
-    e.stats.pawn_eval_calls++;
+    PawnInfo& slot = caches.pawn_cache_entries[key & caches.pawn_cache_mask];
+    stats.pawn_eval_calls++;
     if (slot.key == key && key != 0) {
-        e.stats.pawn_cache_hits++;
+        stats.pawn_cache_hits++;
     } else {
-        if (slot.key == 0 && key != 0) e.pawn_cache_filled++;
+        if (slot.key == 0 && key != 0) caches.pawn_cache_filled++;
         slot.key = key;
         compute_masks(slot, pos.pieces[WHITE][PAWN], pos.pieces[BLACK][PAWN]);
     }

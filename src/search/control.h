@@ -3,7 +3,7 @@
 // but may not answer yet.
 #pragma once
 
-#include "search/engine.h"
+#include "engine/engine.h"
 
 // Thrown by abort_search once every move of the path is taken back; caught
 // by search_root.

@@ -2,7 +2,7 @@
 // killers, piece-square gain and exchange value; best-first selection.
 #pragma once
 
-#include "search/engine.h"
+#include "engine/engine.h"
 
 void score_moves(PlyFrame& frame);
 Move movelist_next(MoveList& list);

@@ -3,7 +3,7 @@
 // the functions dispatch on e.protocol.
 #pragma once
 
-#include "search/engine.h"
+#include "engine/engine.h"
 
 void print_current_move(Engine& e, int number, Move m);
 void print_progress(Engine& e);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "eval/eval.h"
 #include "moves/makemove.h"
@@ -31,27 +30,6 @@ void init_reduction_tables() {
             lmr_zw[d][k] = zw >= 1.0 ? int(zw) : 0;
         }
     }
-}
-
-// Back to the idle state between searches: frames, move store and counters
-// zeroed, the clocks too under UCI (the xboard loop keeps its own).
-void reset_search_state(Engine& e) {
-    SearchLimits& l = e.limits;
-    if (e.protocol == PROTOCOL_UCI) {
-        l.infinite = 0;
-        l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
-        l.start_time = l.elapsed = l.budget = l.reserve = 0;
-        l.time_given[WHITE] = l.time_given[BLACK] = 0;
-    }
-    l.mate = l.depth = l.nodes = l.movetime = 0;
-    l.searchmoves_given = 0;
-    e.iteration_depth = 0;
-    e.root_material[WHITE] = e.root_material[BLACK] = 0;
-    std::memset(static_cast<void*>(e.move_store), 0, sizeof(e.move_store));
-    std::memset(static_cast<void*>(e.ply_frames), 0, sizeof(e.ply_frames));
-    e.stats = SearchStats{};
-    e.pondering = false;
-    e.stop_search = true;
 }
 
 namespace {

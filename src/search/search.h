@@ -2,15 +2,11 @@
 // quiescence, and the root with iterative deepening.
 #pragma once
 
-#include "search/engine.h"
+#include "engine/engine.h"
 
 extern int lmr_pv[64][64];
 extern int lmr_zw[64][64];
 void init_reduction_tables();
-
-// Zeroes the whole search state (frames, move store, counters); under UCI
-// also the clock fields of the limits. pondering off, stop_search on.
-void reset_search_state(Engine& e);
 
 int pv_search(Engine& e, int alpha, int beta, int ply, int depth);
 int zw_search(Engine& e, int beta, int ply, int depth);

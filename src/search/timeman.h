@@ -2,7 +2,7 @@
 // move, the time test of the polling step, and the ponder-hit adjustment.
 #pragma once
 
-#include "search/engine.h"
+#include "engine/engine.h"
 
 void allocate_time(Engine& e);
 bool time_up(const Engine& e);

@@ -2,7 +2,7 @@
 // search for replacement, mate scores stored relative to the storing node.
 #pragma once
 
-#include "search/engine.h"
+#include "engine/engine.h"
 
 constexpr int TT_EXACT = 1;
 constexpr int TT_UPPER = 2;
@@ -27,7 +27,3 @@ void tt_store(Engine& e, int ply, int depth, int flag, int value, Move move);
 void advance_generation(Engine& e);
 double hashfull(const Engine& e);
 
-uint32_t entries_for(uint32_t megabytes, uint32_t entry_size);
-bool resize_tt(Engine& e, uint32_t megabytes);
-void clear_tt(Engine& e);
-void free_tt(Engine& e);

@@ -10,6 +10,7 @@
 #endif
 
 #include "board/fen.h"
+#include "engine/tables.h"
 #include "eval/eval.h"
 #include "search/tt.h"
 

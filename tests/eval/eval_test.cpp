@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/fen.h"
+#include "engine/tables.h"
 #include "eval/eval.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/fen.h"
+#include "engine/tables.h"
 #include "eval/eval.h"
 
 namespace {

@@ -12,9 +12,10 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/zobrist.h"
+#include "engine/tables.h"
 #include "eval/eval.h"
 #include "protocol/uci/uci.h"
-#include "search/engine.h"
+#include "engine/engine.h"
 #include "search/search.h"
 #include "search/tt.h"
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "board/position.h"
+#include "engine/tables.h"
 #include "eval/eval.h"
 #include "protocol/uci/uci.h"
 #include "search/tt.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/tables.h"
 #include "eval/eval.h"
 #include "protocol/uci/uci.h"
 #include "search/tt.h"

@@ -10,6 +10,7 @@
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "core/platform.h"
+#include "engine/tables.h"
 #include "eval/eval.h"
 #include "moves/makemove.h"
 #include "protocol/xboard/xboard.h"

@@ -6,6 +6,7 @@
 
 #include "board/fen.h"
 #include "board/move_text.h"
+#include "engine/tables.h"
 #include "eval/eval.h"
 #include "moves/movegen.h"
 #include "search/search.h"

@@ -8,6 +8,7 @@
 #include <fstream>
 #endif
 
+#include "engine/tables.h"
 #include "search/tt.h"
 #include "search_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "board/move_text.h"
 #include "board/print.h"
 #include "core/platform.h"
-#include "eval/eval.h"
+#include "engine/tables.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "protocol/uci/uci.h"
@@ -131,13 +131,6 @@ void perft_command(Engine& e, Tokenizer& args) {
     }
     std::printf("# Nodes: %llu\n", total);
     print_time(total, now_ms() - start);
-}
-
-// Empties all three hash tables.
-void clear_tables(Engine& e) {
-    clear_tt(e);
-    clear_eval_cache(e);
-    clear_pawn_cache(e);
 }
 
 // Fixed-depth searches of the built-in positions from cleared tables, with

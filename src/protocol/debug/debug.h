@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/text.h"
-#include "search/engine.h"
+#include "engine/engine.h"
 
 // True when word named a debug command and it ran. Acts only while no search
 // is requested or running. args holds the rest of the line (perft N, bench N).

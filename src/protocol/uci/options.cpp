@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "eval/eval.h"
+#include "engine/tables.h"
 #include "protocol/uci/uci.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -103,9 +102,7 @@ bool setoption(Engine& e, Tokenizer& t) {
         return resize_table(e, option, uint32_t(megabytes));
     }
     case CLEAR_HASH:
-        clear_tt(e);
-        clear_eval_cache(e);
-        clear_pawn_cache(e);
+        clear_tables(e);
         return true;
     case PONDER:
         return true;

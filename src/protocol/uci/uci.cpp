@@ -10,13 +10,12 @@
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "core/platform.h"
-#include "eval/eval.h"
+#include "engine/tables.h"
 #include "moves/makemove.h"
 #include "protocol/debug/debug.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -58,9 +57,7 @@ bool must_wait_for_search(int word, const char* token) {
 
 // Releases the three tables and ends the program.
 [[noreturn]] void quit(Engine& e) {
-    free_tt(e);
-    free_eval_cache(e);
-    free_pawn_cache(e);
+    free_tables(e);
     std::exit(0);
 }
 
@@ -150,23 +147,6 @@ int32_t* limit_field(Engine& e, int word) {
 
 }  // namespace
 
-// Sets every field to its start value: defaults of the options, no tables,
-// an idle search and the start position.
-void engine_init(Engine& e, int protocol) {
-    std::memset(&e, 0, sizeof e);
-    e.protocol = protocol;
-    e.tt_size_mb = 128;
-    e.eval_cache_mb = 3;
-    e.pawn_cache_mb = 1;
-    e.fen_version = 0;
-    e.multipv = 1;
-    e.info_depth = 1;
-    e.debug = false;
-    e.xboard_game = nullptr;
-    reset_search_state(e);
-    set_start_position(e.position);
-}
-
 // Appends a line to the queue of commands waiting for the search to end; a
 // full queue refuses it with a message rather than lose an older command.
 void defer_line(Engine& e, const char* line) {
@@ -245,9 +225,7 @@ void uci_handle_line(Engine& e) {
             if (!setoption(e, t)) return;
             break;
         case UCINEWGAME:
-            clear_tt(e);
-            clear_eval_cache(e);
-            clear_pawn_cache(e);
+            clear_tables(e);
             reset_search_state(e);
             return;
         case POSITION:

@@ -1,10 +1,9 @@
-// The UCI command loop and the shared engine set-up.
+// The UCI command loop, its options and its start-up.
 #pragma once
 
 #include "core/text.h"
-#include "search/engine.h"
+#include "engine/engine.h"
 
-void engine_init(Engine& e, int protocol);
 [[noreturn]] void uci_loop();
 void uci_handle_line(Engine& e);
 // One turn of the loop for the line in input_line: its commands, the search

@@ -11,14 +11,13 @@
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "core/platform.h"
-#include "eval/eval.h"
+#include "engine/tables.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "protocol/debug/debug.h"
 #include "protocol/uci/uci.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -41,9 +40,7 @@ static_assert(sizeof COMMANDS / sizeof COMMANDS[0] == COMMAND_COUNT);
 constexpr int SETBOARD_BUFFER = 112;
 
 [[noreturn]] void quit(Engine& e) {
-    free_tt(e);
-    free_eval_cache(e);
-    free_pawn_cache(e);
+    free_tables(e);
     std::exit(0);
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/text.h"
-#include "search/engine.h"
+#include "engine/engine.h"
 
 enum class XboardMode : int { Idle, Thinking, Pondering, Analyzing };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "eval/eval.h"
 #include "moves/move.h"
 
 constexpr int MAX_PV_LINES = 10;
@@ -29,13 +30,13 @@ struct SearchLimits {
     uint8_t time_given[2];
 };
 
-struct SearchStats {
+// The evaluation's own counters come first (EvalStats).
+struct SearchStats : EvalStats {
     uint64_t nodes;
     uint64_t quiescence_nodes;
     uint64_t tt_hits, tt_moves, iid_calls;
     uint64_t null_tries, null_cutoffs, futility_prunes, razoring_prunes;
     uint64_t lmr_reductions, lmr_fail_highs, pv_fail_highs, pv_zw_searches;
-    uint64_t eval_calls, eval_cache_hits, pawn_eval_calls, pawn_cache_hits;
 };
 
 struct PlyFrame {
@@ -63,25 +64,11 @@ struct TTBucket {
 };
 static_assert(sizeof(TTEntry) == 16 && sizeof(TTBucket) == 64);
 
-struct EvalCacheEntry {
-    uint64_t key;
-    int32_t value;
-};
-static_assert(sizeof(EvalCacheEntry) == 16);
-
-struct PawnInfo {
-    uint64_t key;
-    Bitboard open_files;
-    Bitboard black_only_files;
-    Bitboard white_only_files;
-    Bitboard passed[2];
-    Bitboard weak[2];
-};
-static_assert(sizeof(PawnInfo) == 64);
-
 struct XboardGame;
 
-struct Engine {
+// The evaluation caches are the engine's base (EvalCaches), so that the
+// evaluation reads them without knowing the rest of the record.
+struct Engine : EvalCaches {
     Position position;
 
     // Options.
@@ -108,12 +95,6 @@ struct Engine {
     // Transposition table.
     uint32_t tt_buckets, tt_mask, tt_generation, tt_filled;
     TTBucket* tt_entries;
-    // Evaluation cache.
-    uint32_t eval_cache_count, eval_cache_mask, eval_cache_filled;
-    EvalCacheEntry* eval_cache_entries;
-    // Pawn cache.
-    uint32_t pawn_cache_count, pawn_cache_mask, pawn_cache_filled;
-    PawnInfo* pawn_cache_entries;
 
     bool debug;
     bool pondering;
@@ -132,3 +113,16 @@ struct Engine {
     // the clock that limits the search, whoever moves inside the tree.
     int32_t root_side;
 };
+
+// Sets every field to its start value: defaults of the options, no tables,
+// an idle search and the start position.
+void engine_init(Engine& e, int protocol);
+
+// Back to the idle state between searches: frames, move store and counters
+// zeroed, under UCI also the clock fields of the limits (the xboard loop
+// keeps its own). pondering off, stop_search on.
+void reset_search_state(Engine& e);
+
+// The evaluation of the engine's position with the engine's caches.
+inline int evaluate(Engine& e, int alpha, int beta) { return evaluate(e.position, e, e.stats, alpha, beta); }
+inline const PawnInfo& pawn_structure(Engine& e, int& score) { return pawn_structure(e.position, e, e.stats, score); }

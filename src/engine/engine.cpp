@@ -1,0 +1,41 @@
+// The engine record's start and idle states.
+#include "engine/engine.h"
+
+#include <cstring>
+
+void engine_init(Engine& e, int protocol) {
+    std::memset(&e, 0, sizeof e);
+    e.protocol = protocol;
+    e.tt_size_mb = 128;
+    e.eval_cache_mb = 3;
+    e.pawn_cache_mb = 1;
+    e.fen_version = 0;
+    e.multipv = 1;
+    e.info_depth = 1;
+    e.debug = false;
+    e.xboard_game = nullptr;
+    reset_search_state(e);
+    set_start_position(e.position);
+}
+
+// Back to the idle state between searches: frames, move store and counters
+// zeroed, the clocks too under UCI (the xboard loop keeps its own).
+void reset_search_state(Engine& e) {
+    SearchLimits& l = e.limits;
+    if (e.protocol == PROTOCOL_UCI) {
+        l.infinite = 0;
+        l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
+        l.start_time = l.elapsed = l.budget = l.reserve = 0;
+        l.time_given[WHITE] = l.time_given[BLACK] = 0;
+    }
+    l.mate = l.depth = l.nodes = l.movetime = 0;
+    l.searchmoves_given = 0;
+    e.iteration_depth = 0;
+    e.root_material[WHITE] = e.root_material[BLACK] = 0;
+    std::memset(static_cast<void*>(e.move_store), 0, sizeof(e.move_store));
+    std::memset(static_cast<void*>(e.ply_frames), 0, sizeof(e.ply_frames));
+    e.stats = SearchStats{};
+    e.pondering = false;
+    e.stop_search = true;
+}
+

@@ -1,0 +1,25 @@
+// The memory of the three hash tables (transposition table, evaluation
+// cache, pawn cache): sizes in megabytes, entry counts rounded up to powers
+// of two. A failed allocation keeps a usable table (the previous one or a
+// smaller one) and answers false.
+#pragma once
+
+#include "engine/engine.h"
+
+// Entries of entry_size bytes for a table of the given megabytes, rounded up
+// to a power of two (at least 1, at most 2^31).
+uint32_t entries_for(uint32_t megabytes, uint32_t entry_size);
+
+bool resize_tt(Engine& e, uint32_t megabytes);
+void clear_tt(Engine& e);
+void free_tt(Engine& e);
+bool resize_eval_cache(Engine& e, uint32_t megabytes);
+void clear_eval_cache(Engine& e);
+void free_eval_cache(Engine& e);
+bool resize_pawn_cache(Engine& e, uint32_t megabytes);
+void clear_pawn_cache(Engine& e);
+void free_pawn_cache(Engine& e);
+
+// All three tables emptied in place, or released.
+void clear_tables(Engine& e);
+void free_tables(Engine& e);
