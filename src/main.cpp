@@ -1,20 +1,83 @@
 // Program entry: builds the start-up tables in their fixed order, makes the
-// streams unbuffered and lets the first input line choose the protocol.
+// streams unbuffered and lets the first input line choose the protocol. On
+// the command line "bench [depth]", "--help" and "--version" run and exit;
+// without arguments the engine waits for its interface.
+#include <cstdio>
 #include <cstring>
 
 #include "core/bitboard.h"
 #include "core/platform.h"
+#include "core/text.h"
+#include "core/version.h"
 #include "core/zobrist.h"
+#include "eval/eval.h"
+#include "protocol/debug/debug.h"
 #include "protocol/uci/uci.h"
 #include "protocol/xboard/xboard.h"
 #include "search/search.h"
+#include "search/tt.h"
 
-int main() {
+namespace {
+
+void print_usage(FILE* out) {
+    std::fprintf(out,
+                 "Usage: tavik [bench [DEPTH] | --help | --version]\n"
+                 "Without arguments %s is a chess engine for UCI and xboard interfaces: the first\n"
+                 "line on standard input (\"uci\" or \"xboard\") chooses the protocol.\n"
+                 "  bench [DEPTH]  search the built-in positions to DEPTH (default %d) and print\n"
+                 "                 the node count and the speed\n"
+                 "  --help         print this help\n"
+                 "  --version      print the name and version\n",
+                 ENGINE_NAME, BENCH_DEFAULT_DEPTH);
+}
+
+// The bench of the debug commands, from the default tables, then the exit.
+int run_bench(const char* depth) {
+    Engine e;
+    engine_init(e, PROTOCOL_NONE);
+    allocate_tables(e);
+    char line[64];
+    std::snprintf(line, sizeof line, "%s", depth ? depth : "");
+    Tokenizer args = tokenize(line);
+    debug_command(e, "bench", args);
+    free_tt(e);
+    free_eval_cache(e);
+    free_pawn_cache(e);
+    return 0;
+}
+
+// The command-line arguments: 0 or 1 as the exit status, or -1 when there
+// are none and the engine should wait for its interface.
+int run_arguments(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const char* word = argv[1];
+    if (std::strcmp(word, "--version") == 0 && argc == 2) {
+        std::printf("%s %s\n", ENGINE_NAME, ENGINE_VERSION);
+        return 0;
+    }
+    if ((std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) && argc == 2) {
+        print_usage(stdout);
+        return 0;
+    }
+    if (std::strcmp(word, "bench") == 0 && argc <= 3) {
+        if (argc == 2 || parse_int(argv[2]) >= 1) return run_bench(argc == 3 ? argv[2] : nullptr);
+        std::fprintf(stderr, "tavik: bench needs a depth of at least 1\n");
+        return 1;
+    }
+    std::fprintf(stderr, "tavik: unknown arguments\n");
+    print_usage(stderr);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     seed_random();  // before the keys, which are drawn from the generator
     init_attack_tables();
     init_zobrist_keys();
     init_reduction_tables();
     set_unbuffered_streams();
+    if (int status = run_arguments(argc, argv); status >= 0) return status;
 
     // Only the first nine characters decide; the rest of a longer line is
     // left for the command loop as the start of its first line.

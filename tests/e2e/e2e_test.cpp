@@ -8,6 +8,7 @@
 //   ~ regex       an output line that must match the ECMAScript regex whole
 //   ...           any number of output lines (matched lazily)
 //   = N           the exit status expected (default 0)
+//   $ words       command-line arguments of the engine (default none)
 //   # text        a comment
 // After the last input line the engine's standard input is closed.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,7 @@ struct Expect {
 };
 
 struct Case {
+    std::vector<std::string> arguments;
     std::vector<std::string> input;
     std::vector<Expect> expected;
     int exit_status = 0;
@@ -51,6 +54,10 @@ Case load_case(const std::filesystem::path& path) {
             c.expected.push_back({Expect::Skip, ""});
         else if (line.rfind("= ", 0) == 0)
             c.exit_status = std::stoi(line.substr(2));
+        else if (line.rfind("$ ", 0) == 0) {
+            std::istringstream words(line.substr(2));
+            for (std::string word; words >> word;) c.arguments.push_back(word);
+        }
     }
     return c;
 }
@@ -61,8 +68,13 @@ struct RunResult {
     bool timed_out = false;
 };
 
-// Runs the engine with the scripted input; kills it after timeout_s seconds.
-RunResult run_engine(const std::vector<std::string>& input, int timeout_s = 60) {
+// Runs the engine with the arguments and the scripted input; kills it after
+// timeout_s seconds.
+RunResult run_engine(const std::vector<std::string>& arguments, const std::vector<std::string>& input,
+                     int timeout_s = 60) {
+    std::vector<char*> argv{const_cast<char*>(TAVIK_BINARY)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int to_child[2], from_child[2];
     if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
     pid_t pid = fork();
@@ -73,7 +85,7 @@ RunResult run_engine(const std::vector<std::string>& input, int timeout_s = 60) 
         close(to_child[1]);
         close(from_child[0]);
         close(from_child[1]);
-        execl(TAVIK_BINARY, TAVIK_BINARY, static_cast<char*>(nullptr));
+        execv(TAVIK_BINARY, argv.data());
         _exit(127);
     }
     close(to_child[0]);
@@ -153,7 +165,7 @@ class ScriptTest : public testing::TestWithParam<std::string> {};
 TEST_P(ScriptTest, OutputMatches) {
     std::filesystem::path path = std::filesystem::path(TAVIK_E2E_DATA) / (GetParam() + ".e2e");
     Case c = load_case(path);
-    RunResult r = run_engine(c.input);
+    RunResult r = run_engine(c.arguments, c.input);
     ASSERT_FALSE(r.timed_out) << "engine did not end\n" << describe(c, r);
     EXPECT_EQ(r.exit_status, c.exit_status);
     EXPECT_TRUE(match_from(c.expected, 0, r.lines, 0)) << describe(c, r);

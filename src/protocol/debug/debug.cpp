@@ -25,9 +25,6 @@ using ull = unsigned long long;
 
 constexpr const char* DEBUG_WORDS[] = {"printposition", "legalmoves", "printhash", "perft", "eval", "bench"};
 
-// Depth of "bench" without an argument: a few seconds for the whole list.
-constexpr int BENCH_DEFAULT_DEPTH = 9;
-
 // Openings, middlegames, endgames, positions in check or with en passant,
 // and Chess960 positions with file-letter castling.
 constexpr const char* BENCH_POSITIONS[] = {

@@ -5,6 +5,10 @@
 #include "core/text.h"
 #include "engine/engine.h"
 
+// The depth of "bench" without a depth: its node count is the signature of a
+// build's search.
+constexpr int BENCH_DEFAULT_DEPTH = 9;
+
 // True when word named a debug command and it ran. Acts only while no search
 // is requested or running. args holds the rest of the line (perft N, bench N).
 bool debug_command(Engine& e, const char* word, Tokenizer& args);
