@@ -10,12 +10,11 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "core/zobrist.h"
-#include "eval/eval.h"
+#include "engine/tables.h"
 #include "protocol/debug/debug.h"
 #include "protocol/uci/uci.h"
 #include "protocol/xboard/xboard.h"
 #include "search/search.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -40,9 +39,7 @@ int run_bench(const char* depth) {
     std::snprintf(line, sizeof line, "%s", depth ? depth : "");
     Tokenizer args = tokenize(line);
     debug_command(e, "bench", args);
-    free_tt(e);
-    free_eval_cache(e);
-    free_pawn_cache(e);
+    free_tables(e);
     return 0;
 }
 
