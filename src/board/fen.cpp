@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "board/attacks.h"
 #include "core/text.h"
-#include "moves/attacks.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Position set-up, the from-scratch sums and keys, and the piece-square tables.
 #include "board/position.h"
 
+#include "board/attacks.h"
 #include "core/zobrist.h"
-#include "moves/attacks.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // square, clocks, check flag) is updated from the squares the move touches.
 #include "moves/makemove.h"
 
-#include "moves/attacks.h"
+#include "board/attacks.h"
 #include "core/zobrist.h"
 
 namespace {

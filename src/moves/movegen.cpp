@@ -4,7 +4,7 @@
 // count_legal_moves gives the same number without emitting, by set arithmetic.
 #include "moves/movegen.h"
 
-#include "moves/attacks.h"
+#include "board/attacks.h"
 #include "moves/makemove.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // join the exchange as it goes on.
 #include "moves/see.h"
 
-#include "moves/attacks.h"
+#include "board/attacks.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "board/move_text.h"
 #include "core/bitboard.h"
 #include "core/zobrist.h"
 #include "moves/makemove.h"
+#include "moves/move_text.h"
 #include "moves/movegen.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/position.h"
-#include "moves/attacks.h"
 
 #define FUZZ_REQUIRE(cond)                                                          \
     do {                                                                            \

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "board/move_text.h"
 #include "fuzz_check.h"
 #include "fuzz_platform.h"
 #include "moves/makemove.h"
+#include "moves/move_text.h"
 #include "moves/movegen.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // exchange, as tables of small positions.
 #include <gtest/gtest.h>
 
+#include "board/attacks.h"
 #include "move_test_util.h"
-#include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/see.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "board/attacks.h"
 #include "core/zobrist.h"
 #include "move_test_util.h"
-#include "moves/attacks.h"
 #include "moves/makemove.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "board/fen.h"
-#include "board/move_text.h"
+#include "moves/move_text.h"
 #include "moves/movegen.h"
 
 inline Position& fixture_position(const char* fen) {

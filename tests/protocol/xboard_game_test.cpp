@@ -8,11 +8,11 @@
 #include <string>
 
 #include "board/fen.h"
-#include "board/move_text.h"
 #include "core/platform.h"
 #include "engine/tables.h"
 #include "eval/eval.h"
 #include "moves/makemove.h"
+#include "moves/move_text.h"
 #include "protocol/xboard/xboard.h"
 #include "search/tt.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "board/move_text.h"
 #include "engine/tables.h"
 #include "eval/eval.h"
+#include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "search/search.h"
 #include "search/tt.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "board/move_text.h"
 #include "board/print.h"
 #include "core/platform.h"
 #include "engine/tables.h"
 #include "moves/makemove.h"
+#include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "protocol/uci/uci.h"
 #include "protocol/xboard/xboard.h"

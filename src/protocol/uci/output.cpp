@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/move_text.h"
+#include "moves/move_text.h"
 #include "protocol/uci/uci.h"
 #include "protocol/xboard/xboard.h"
 #include "search/report.h"

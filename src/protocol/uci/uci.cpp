@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "board/move_text.h"
 #include "core/platform.h"
 #include "engine/tables.h"
 #include "moves/makemove.h"
+#include "moves/move_text.h"
 #include "protocol/debug/debug.h"
 #include "search/report.h"
 #include "search/search.h"

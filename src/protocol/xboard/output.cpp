@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/move_text.h"
 #include "moves/makemove.h"
+#include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "protocol/xboard/xboard.h"
 

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "board/move_text.h"
 #include "core/platform.h"
 #include "engine/tables.h"
 #include "moves/makemove.h"
+#include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "protocol/debug/debug.h"
 #include "protocol/uci/uci.h"

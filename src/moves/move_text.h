@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "board/position.h"
+#include "moves/move.h"
 
 // Not a move: bit 31 is never set in a move word.
 constexpr Move MOVE_INVALID = 0x80000000u;

@@ -1,6 +1,6 @@
 // Attack queries: pins against the king, shielding, and the legality of an
 // en-passant capture, all answered from the current occupancy.
-#include "moves/attacks.h"
+#include "board/attacks.h"
 
 namespace {
 

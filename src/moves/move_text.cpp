@@ -1,10 +1,10 @@
 // Move text: coordinates out with castling in the chosen notation, and every
 // accepted input form read back into the generator's move word.
-#include "board/move_text.h"
+#include "moves/move_text.h"
 
 #include <cstring>
 
-#include "moves/attacks.h"
+#include "board/attacks.h"
 #include "moves/movegen.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "board/fen.h"
-#include "board/move_text.h"
 #include "moves/move.h"
+#include "moves/move_text.h"
 
 namespace {
 
