@@ -182,6 +182,13 @@ void set_board(Engine& e, Tokenizer& args) {
     record_clocks(g);
 }
 
+// Queues the command word with the rest of its line, to run after the search.
+void hold_back(Engine& e, const char* word, const Tokenizer& args) {
+    char line[INPUT_LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s%s%s", word, *args.cursor ? " " : "", args.cursor);
+    defer_line(e, line);
+}
+
 // "memory": the three tables together take N megabytes.
 void set_memory(Engine& e, Tokenizer& args) {
     const char* value = next_token(args);
@@ -355,7 +362,17 @@ void xboard_handle_line(Engine& e) {
         case MOVE_NOW: e.stop_search = true; break;
         case QUIT: quit(e);
         case PING:
-            if (const char* n = next_token(args)) g.pending_ping = parse_int(n);
+            if (const char* n = next_token(args)) {
+                // Pondering and analysing do not count: the answer goes out at
+                // once and the search goes on. A search for the engine's own
+                // move is answered after its move, by the loop.
+                const int32_t number = parse_int(n);
+                if (e.searching && (g.mode == XboardMode::Pondering || g.mode == XboardMode::Analyzing)) {
+                    if (number) std::printf("pong %d\n", number);
+                } else {
+                    g.pending_ping = number;
+                }
+            }
             break;
         case RESULT:
         case EXIT:
@@ -424,6 +441,12 @@ void xboard_handle_line(Engine& e) {
         case ACCEPTED:
         case DOT: break;
         default:
+            // The search's moves are made on the engine's position: a debug
+            // command waits for the search to end.
+            if (e.searching && is_debug_command(word)) {
+                hold_back(e, word, args);
+                break;
+            }
             if (!debug_command(e, word, args)) unknown_command(word);
             break;
     }
@@ -440,8 +463,9 @@ bool read_command(Engine& e) {
     return true;
 }
 
-// Runs one search on the engine's copy of the game; table sizes asked for
-// meanwhile take effect once it has ended. False: no legal move.
+// Runs one search on the engine's copy of the game; table sizes and debug
+// commands asked for meanwhile take effect once it has ended. False: no
+// legal move.
 bool run_search(Engine& e) {
     XboardGame& g = *e.xboard_game;
     e.searching = true;
@@ -452,6 +476,12 @@ bool run_search(Engine& e) {
     if (g.pending_tt_mb || g.pending_eval_cache_mb || g.pending_pawn_cache_mb) {
         resize_tables(e, g.pending_tt_mb, g.pending_eval_cache_mb, g.pending_pawn_cache_mb);
         g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
+    }
+    while (e.deferred_count > 0) {
+        std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
+        --e.deferred_count;
+        std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
+        xboard_handle_line(e);
     }
     return searched;
 }
