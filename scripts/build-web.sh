@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the WebAssembly engine and the page into build-web/dist/:
+#   tavik.js + tavik.wasm   the engine, run as a Web Worker
+#   index.html + assets     the page (board, play, analysis)
+# Needs Debian's emscripten and node-acorn, and npm for the page's board.
+# The native builds are untouched: this script never reads CMake's flags.
+#   scripts/build-web.sh            engine and page
+#   scripts/build-web.sh --engine   engine only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-web
+dist=$out/dist
+obj=$out/obj
+mkdir -p "$dist" "$obj"
+
+# Debian's emscripten runs its JavaScript optimizer with node, which needs
+# the acorn parser from node-acorn.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+jobs=$(nproc)
+if [ "$jobs" -gt 6 ]; then jobs=6; fi
+
+# A search ends by a C++ exception, thrown at a node and caught at the root,
+# so exceptions are on. Only the root's call into the iterations has a
+# landing pad: the inner search pays nothing for them.
+cxxflags="-std=c++20 -O3 -DNDEBUG -Wall -Wextra -fexceptions -MMD -MP -I$root/src"
+
+# Make does the parallel compile and the header dependencies.
+sources=$(cd src && find . -name '*.cpp' ! -name 'platform_posix.cpp' ! -name 'platform_windows.cpp' | sed 's|^\./||' | sort)
+objects=$(for s in $sources; do echo "$obj/${s%.cpp}.o"; done)
+cat > "$obj/Makefile" <<MAKE
+OBJECTS := $(echo $objects)
+all: \$(OBJECTS)
+$obj/%.o: $root/src/%.cpp
+	@mkdir -p \$(dir \$@)
+	em++ $cxxflags -c \$< -o \$@
+-include \$(OBJECTS:.o=.d)
+MAKE
+echo "== compiling the engine with em++"
+make -s -f "$obj/Makefile" -j "$jobs"
+
+# Link. The worker's queue and output come first (--pre-js). Asyncify lets
+# the pending test and the line reader suspend the stack and run the event
+# loop; only the functions that can reach them are instrumented.
+# The tables come from the heap, which grows; the default Hash in this build
+# is small (see core/platform.h) and the options may ask for more.
+echo "== linking tavik.js and tavik.wasm"
+em++ -O3 -fexceptions -o "$dist/tavik.js" $objects \
+  --pre-js "$root/web/engine/worker-pre.js" \
+  -sENVIRONMENT=worker -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=262144 \
+  -sASYNCIFY_IMPORTS='["web_wait_input","web_yield"]' \
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sMAXIMUM_MEMORY=4294967296 \
+  -sTOTAL_STACK=8388608 -sEXIT_RUNTIME=0 -sINVOKE_RUN=1 \
+  -sFILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS='[]'
+
+if [ "${1:-}" = "--engine" ]; then exit 0; fi

@@ -1,0 +1,86 @@
+// The platform layer of the WebAssembly build, run inside a Web Worker. Each
+// message posted to the worker is one input line; the worker's script queues
+// it as bytes with a line end. Output lines go back through the runtime's
+// standard output, which hands over one complete line at a time.
+//
+// One thread both searches and receives messages, so a message can only be
+// delivered while the engine has handed control back to the browser's event
+// loop. Waiting for a line and the pending test therefore suspend the
+// WebAssembly stack (Asyncify) and resume it from the event loop: the pending
+// test yields for one task (a message-channel round trip, with none of the
+// clamping of timers) before it looks at the queue.
+#include <emscripten.h>
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/line_input.h"
+#include "core/platform.h"
+
+// The queue itself lives in the worker's script (web/engine/worker-pre.js).
+EM_JS(int, web_take_byte, (), { return Module.tavikInput.takeByte(); });
+EM_JS(int, web_has_input, (), { return Module.tavikInput.hasInput() ? 1 : 0; });
+EM_ASYNC_JS(void, web_wait_input, (int timeout_ms), { await Module.tavikInput.waitInput(timeout_ms); });
+EM_ASYNC_JS(void, web_yield, (), { await Module.tavikInput.yieldOnce(); });
+
+namespace {
+
+// One byte of input, waiting for the next message while the queue is empty.
+// A worker's input never ends: the page ends it by terminating the worker.
+int read_byte(char& ch) {
+    for (;;) {
+        const int b = web_take_byte();
+        if (b >= 0) {
+            ch = char(b);
+            return 1;
+        }
+        web_wait_input(-1);
+    }
+}
+
+}  // namespace
+
+int32_t now_ms() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return int32_t(uint32_t(int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000));
+}
+
+void set_unbuffered_streams() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+void set_plain_protocol(bool) {}
+
+// Bytes already queued are pending at once; otherwise the event loop runs for
+// one task so that messages posted meanwhile reach the queue.
+bool input_pending() {
+    if (web_has_input()) return true;
+    web_yield();
+    return web_has_input() != 0;
+}
+
+ReadStatus read_line(char* buf, int cap) { return assemble_line(buf, cap, read_byte); }
+
+bool read_first_line(char* buf, int max_chars) { return assemble_first_line(buf, max_chars, read_byte); }
+
+// A worker receives no signals.
+void ignore_interrupt_signal() {}
+
+// Sleeping also lets messages in; a message ends the sleep early, since every
+// caller sleeps only to wait for input or a deadline.
+void sleep_ms(int ms) {
+    if (ms > 0) web_wait_input(ms);
+}
+
+// The tables come from the C heap, which grows the WebAssembly memory on
+// demand; a request beyond the memory's limit fails and is reported.
+void* allocate_table(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    return std::calloc(1, bytes);
+}
+
+void release_table(void* p, size_t) { std::free(p); }

@@ -1,0 +1,65 @@
+// Runs first in the engine worker (tavik.js). Each message posted to the
+// worker is one input line, queued here as UTF-8 bytes with a line end; each
+// line the engine writes is posted back as one string.
+var Module = typeof Module !== 'undefined' ? Module : {};
+
+Module.tavikInput = (function () {
+  const encoder = new TextEncoder();
+  const chunks = [];   // Uint8Array per message, the first one partly read
+  let offset = 0;      // read position inside chunks[0]
+  let waiter = null;   // resolves a pending wait when a message arrives
+  let waitTimer = 0;
+
+  // A message-channel round trip is one task of the event loop: unlike a
+  // zero timer it is never clamped to 4 ms, so a pending test costs only the
+  // messages it lets through.
+  const channel = new MessageChannel();
+  let yieldResolve = null;
+  channel.port1.onmessage = function () {
+    const resolve = yieldResolve;
+    yieldResolve = null;
+    if (resolve) resolve();
+  };
+
+  function wake() {
+    if (!waiter) return;
+    const resolve = waiter;
+    waiter = null;
+    clearTimeout(waitTimer);
+    resolve();
+  }
+
+  self.onmessage = function (event) {
+    const text = typeof event.data === 'string' ? event.data : String(event.data);
+    chunks.push(encoder.encode(text + '\n'));
+    wake();
+  };
+
+  return {
+    hasInput: function () { return chunks.length > 0; },
+    takeByte: function () {
+      if (chunks.length === 0) return -1;
+      const chunk = chunks[0];
+      const b = chunk[offset++];
+      if (offset >= chunk.length) { chunks.shift(); offset = 0; }
+      return b;
+    },
+    // Resolves when a message arrives, or after timeoutMs (negative: never).
+    waitInput: function (timeoutMs) {
+      if (chunks.length > 0) return Promise.resolve();
+      return new Promise(function (resolve) {
+        waiter = resolve;
+        if (timeoutMs >= 0) waitTimer = setTimeout(wake, timeoutMs);
+      });
+    },
+    yieldOnce: function () {
+      return new Promise(function (resolve) {
+        yieldResolve = resolve;
+        channel.port2.postMessage(0);
+      });
+    },
+  };
+})();
+
+Module.print = function (line) { postMessage(line); };
+Module.printErr = function (line) { postMessage(line); };
