@@ -54,3 +54,13 @@ em++ -O3 -fexceptions -o "$dist/tavik.js" $objects \
   -sFILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS='[]'
 
 if [ "${1:-}" = "--engine" ]; then exit 0; fi
+
+# The page: its own files and the board package, copied as they are (plain
+# ES modules with relative imports, so no bundler is needed).
+echo "== the page"
+if [ ! -d web/node_modules/cm-chessboard ]; then (cd web && npm ci --no-audit --no-fund); fi
+cp web/page/index.html web/page/style.css web/page/*.js "$dist/"
+rm -rf "$dist/vendor" && mkdir -p "$dist/vendor/cm-chessboard"
+cp -r web/node_modules/cm-chessboard/src web/node_modules/cm-chessboard/assets web/node_modules/cm-chessboard/LICENSE \
+  "$dist/vendor/cm-chessboard/"
+echo "== built $dist (serve it with: cd build-web/dist && python3 -m http.server)"

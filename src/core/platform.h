@@ -18,6 +18,14 @@ void set_plain_protocol(bool plain);
 // True when standard input has data (or its end) that can be read without waiting.
 bool input_pending();
 
+// Size in MB of the transposition table until an option sets it. The
+// WebAssembly build runs in a browser tab, which on a phone gets little memory.
+#ifdef __EMSCRIPTEN__
+constexpr int DEFAULT_HASH_MB = 16;
+#else
+constexpr int DEFAULT_HASH_MB = 128;
+#endif
+
 enum class ReadStatus { Ok, TooLong, Eof };
 
 // Reads one line into buf (capacity cap, cap >= 2), without the line end; a

@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "core/platform.h"
+
 void engine_init(Engine& e, int protocol) {
     std::memset(&e, 0, sizeof e);
     e.protocol = protocol;
-    e.tt_size_mb = 128;
+    e.tt_size_mb = DEFAULT_HASH_MB;
     e.eval_cache_mb = 3;
     e.pawn_cache_mb = 1;
     e.fen_version = 0;

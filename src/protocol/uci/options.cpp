@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/platform.h"
 #include "engine/tables.h"
 #include "protocol/uci/uci.h"
 
@@ -57,7 +58,7 @@ const char* option_value(Tokenizer& t) {
 void print_uci_identity() {
     std::printf("id name Tavik %s\n", "0.9.2.2 RX");
     std::printf("id author Ansel Trevane\n");
-    std::printf("option name %s type spin default 128 min 1 max 8192\n", OPTION_NAMES[HASH]);
+    std::printf("option name %s type spin default %d min 1 max 8192\n", OPTION_NAMES[HASH], DEFAULT_HASH_MB);
     std::printf("option name %s type spin default 3 min 1 max 8192\n", OPTION_NAMES[EVAL_CACHE_MB]);
     std::printf("option name %s type spin default 1 min 1 max 8192\n", OPTION_NAMES[PAWN_INFO_CACHE_MB]);
     std::printf("option name %s type button\n", OPTION_NAMES[CLEAR_HASH]);

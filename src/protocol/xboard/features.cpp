@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/platform.h"
 #include "protocol/xboard/xboard.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct SizeOption {
     const char* name;
     int default_mb;
 };
-constexpr SizeOption SIZE_OPTIONS[] = {{"Transposition_Table_MB", 128}, {"Eval_Cache_MB", 3}, {"Pawn_Info_Cache_MB", 1}};
+constexpr SizeOption SIZE_OPTIONS[] = {{"Transposition_Table_MB", DEFAULT_HASH_MB}, {"Eval_Cache_MB", 3}, {"Pawn_Info_Cache_MB", 1}};
 
 // Splits "name=value" at the first "="; the value ends at the next "=".
 // False when there is no "=".
