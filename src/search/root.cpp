@@ -92,12 +92,12 @@ void sort_root_moves(MoveList& list) {
     }
 }
 
-// True when the score is the mate the "mate" limit asks for; then the root
-// move is taken back, the iteration and best move are reported, and the
-// search is over.
+// True when the score is a mate in at most the moves the "mate" limit names
+// (a shorter mate answers the question too); then the root move is taken
+// back, the iteration and best move are reported, and the search is over.
 bool check_mate_limit(Engine& e, int score) {
     const int mate = e.limits.mate;
-    if (!mate || score <= 29935 || (30001 - score) / 2 != mate) return false;
+    if (mate <= 0 || score <= 29935 || (30001 - score) / 2 > mate) return false;
     unmake_move(e.position);
     e.limits.elapsed = now_ms() - e.limits.start_time;
     e.best_move = e.pv_lines[0].pv[0];
