@@ -79,6 +79,31 @@ TEST(LineAttack, MatchesReferenceForAllOccupancies) {
         }
 }
 
+// Every square and every set of blockers on its mask, for both slider
+// kinds, against the slow walk; blockers off the mask (the edges, the
+// square itself, other lines) never change the answer.
+TEST(SliderAttacks, MatchReferenceForAllBlockerSets) {
+    const Bitboard noise = squares({A1, H1, A8, H8, B3, G6, E1, D8});
+    for (int s = 0; s < 64; ++s) {
+        const Bitboard rook_mask = rook_magics[s].mask, bishop_mask = bishop_magics[s].mask;
+        EXPECT_EQ(rook_mask, line_mask[s][LINE_RANK] | line_mask[s][LINE_FILE]) << s;
+        EXPECT_EQ(bishop_mask, line_mask[s][LINE_ANTIDIAGONAL] | line_mask[s][LINE_DIAGONAL]) << s;
+        Bitboard occ = 0;
+        do {
+            const Bitboard want = reference_line(s, LINE_RANK, occ) | reference_line(s, LINE_FILE, occ);
+            ASSERT_EQ(rook_attacks(s, occ), want) << s;
+            ASSERT_EQ(rook_attacks(s, occ | (~rook_mask & noise) | square_bb(s)), want) << s;
+            occ = (occ - rook_mask) & rook_mask;
+        } while (occ);
+        do {
+            const Bitboard want = reference_line(s, LINE_ANTIDIAGONAL, occ) | reference_line(s, LINE_DIAGONAL, occ);
+            ASSERT_EQ(bishop_attacks(s, occ), want) << s;
+            ASSERT_EQ(bishop_attacks(s, occ | (~bishop_mask & noise) | square_bb(s)), want) << s;
+            occ = (occ - bishop_mask) & bishop_mask;
+        } while (occ);
+    }
+}
+
 TEST(LineAttack, NamedCases) {
     EXPECT_EQ(line_attack(A1, LINE_ANTIDIAGONAL, 0), 0u);
     EXPECT_EQ(line_attack(A1, LINE_ANTIDIAGONAL, ~Bitboard(0)), 0u);
