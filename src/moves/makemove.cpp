@@ -223,7 +223,152 @@ void unmake_impl(Position& pos) {
     pos.side = Us;
 }
 
+// The part of make_impl that the generator sees, nothing else.
+template <int Us>
+void make_board_impl(Position& pos, Move m, BoardUndo& u) {
+    constexpr int Them = Us ^ 1;
+    constexpr int FWD = pawn_push(Us);
+    u.ep_square = pos.ep_square;
+    u.castling_info = pos.castling_info;
+    u.in_check = pos.in_check;
+    int new_ep = NO_SQUARE;
+
+    if (m > 8) {
+        const int from = from_square(m), to = to_square(m);
+        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
+        const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
+        pos.board[from] = 0;
+        pos.board[to] = uint8_t(p);
+        if (x) {
+            pos.pieces[Them][x] ^= to_bb;
+            pos.pieces[Them][0] ^= to_bb;
+            if (x == ROOK) {
+                if (to == pos.castle_squares[Them][0])
+                    pos.castling_info &= ~KINGSIDE_BIT[Them];
+                else if (to == pos.castle_squares[Them][1])
+                    pos.castling_info &= ~QUEENSIDE_BIT[Them];
+            }
+        }
+        pos.pieces[Us][0] ^= from_bb | to_bb;
+        if (p == PAWN) {
+            pos.pieces[Us][PAWN] ^= from_bb;
+            if (q) {
+                pos.pieces[Us][q] ^= to_bb;
+                pos.board[to] = uint8_t(q);
+            } else {
+                pos.pieces[Us][PAWN] ^= to_bb;
+                if (to == u.ep_square) {
+                    const int cap = to - FWD;
+                    pos.pieces[Them][PAWN] ^= square_bb(cap);
+                    pos.pieces[Them][0] ^= square_bb(cap);
+                    pos.board[cap] = 0;
+                } else if (ep_available(m)) {
+                    new_ep = to - FWD;
+                }
+            }
+        } else {
+            pos.pieces[Us][p] ^= from_bb | to_bb;
+            if (p == ROOK) {
+                if (from == pos.castle_squares[Us][0]) pos.castling_info &= ~KINGSIDE_BIT[Us];
+                if (from == pos.castle_squares[Us][1]) pos.castling_info &= ~QUEENSIDE_BIT[Us];
+            } else if (p == KING) {
+                pos.king_square[Us] = int8_t(to);
+                pos.castling_info &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+            }
+        }
+    } else {
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
+        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+        pos.pieces[Us][KING] = square_bb(kt);
+        pos.pieces[Us][ROOK] ^= square_bb(r0);
+        pos.pieces[Us][ROOK] |= square_bb(rt);
+        pos.pieces[Us][0] ^= square_bb(k0) | square_bb(r0);
+        pos.pieces[Us][0] |= square_bb(kt) | square_bb(rt);
+        pos.board[k0] = 0;
+        pos.board[r0] = 0;
+        pos.board[kt] = KING;
+        pos.board[rt] = ROOK;
+        pos.king_square[Us] = int8_t(kt);
+        pos.castling_info &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+    }
+
+    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
+    pos.ep_square = new_ep;
+    pos.side = Them;
+    pos.in_check = attacked_by(pos, Us, pos.king_square[Them]);
+}
+
+template <int Us>
+void unmake_board_impl(Position& pos, Move m, const BoardUndo& u) {
+    constexpr int Them = Us ^ 1;
+    constexpr int FWD = pawn_push(Us);
+    pos.ep_square = u.ep_square;
+    pos.castling_info = u.castling_info;
+    pos.in_check = u.in_check;
+
+    if (m > 8) {
+        const int from = from_square(m), to = to_square(m);
+        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
+        const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
+        pos.board[from] = uint8_t(p);
+        pos.board[to] = uint8_t(x);
+        if (x) {
+            pos.pieces[Them][x] ^= to_bb;
+            pos.pieces[Them][0] ^= to_bb;
+        }
+        pos.pieces[Us][0] ^= from_bb | to_bb;
+        if (p == PAWN) {
+            pos.pieces[Us][PAWN] ^= from_bb;
+            if (q) {
+                pos.pieces[Us][q] ^= to_bb;
+            } else {
+                pos.pieces[Us][PAWN] ^= to_bb;
+                if (to == u.ep_square) {
+                    const int cap = to - FWD;
+                    pos.pieces[Them][PAWN] ^= square_bb(cap);
+                    pos.pieces[Them][0] ^= square_bb(cap);
+                    pos.board[cap] = PAWN;
+                }
+            }
+        } else {
+            pos.pieces[Us][p] ^= from_bb | to_bb;
+            if (p == KING) pos.king_square[Us] = int8_t(from);
+        }
+    } else {
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
+        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+        pos.pieces[Us][0] &= ~(square_bb(kt) | square_bb(rt));
+        pos.pieces[Us][0] |= square_bb(k0) | square_bb(r0);
+        pos.pieces[Us][KING] = square_bb(k0);
+        pos.pieces[Us][ROOK] &= ~square_bb(rt);
+        pos.pieces[Us][ROOK] |= square_bb(r0);
+        pos.board[kt] = 0;
+        pos.board[rt] = 0;
+        pos.board[k0] = KING;
+        pos.board[r0] = ROOK;
+        pos.king_square[Us] = int8_t(k0);
+    }
+    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
+    pos.side = Us;
+}
+
 }  // namespace
+
+void make_board_move(Position& pos, Move m, BoardUndo& undo) {
+    if (pos.side == WHITE)
+        make_board_impl<WHITE>(pos, m, undo);
+    else
+        make_board_impl<BLACK>(pos, m, undo);
+}
+
+void unmake_board_move(Position& pos, Move m, const BoardUndo& undo) {
+    if (pos.side == BLACK)
+        unmake_board_impl<WHITE>(pos, m, undo);
+    else
+        unmake_board_impl<BLACK>(pos, m, undo);
+}
 
 void make_move(Position& pos, Move m) {
     if (pos.side == WHITE)

@@ -7,3 +7,19 @@
 void make_move(Position& pos, Move m);
 // Takes back the last move made.
 void unmake_move(Position& pos);
+
+// What a board-only move changes besides the pieces, for taking it back.
+struct BoardUndo {
+    int32_t ep_square;
+    int32_t castling_info;
+    uint8_t in_check;
+};
+
+// Plays a legal move (not NULL_MOVE) on the pieces, the board array, the
+// king squares, the rights, the en-passant square, the side and the check
+// flag only: keys, material, piece-square sums, clocks and the undo stack
+// are left as they were. For perft's last ply but one, whose child is
+// only counted by the generator, which reads none of those.
+void make_board_move(Position& pos, Move m, BoardUndo& undo);
+// Takes back make_board_move(pos, m, undo).
+void unmake_board_move(Position& pos, Move m, const BoardUndo& undo);

@@ -1,6 +1,7 @@
 // Make/unmake: every field restored by unmake, every incremental sum equal to
-// its from-scratch value after make, and the leaf counter agreeing with the
-// generator, over whole trees of tricky positions.
+// its from-scratch value after make, the board-only move agreeing with the
+// full one, and the leaf counter agreeing with the generator, over whole
+// trees of tricky positions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -57,7 +58,45 @@ std::string inconsistency(const Position& pos) {
     return "";
 }
 
+// What the generator reads of a position, as make_board_move leaves it.
+struct BoardState {
+    Bitboard pieces[2][7];
+    Bitboard occupied;
+    uint8_t board[64];
+    int8_t king_square[2];
+    int32_t castling_info, ep_square, side;
+    uint8_t in_check;
+};
+
+BoardState board_state(const Position& pos) {
+    BoardState b;
+    std::memcpy(b.pieces, pos.pieces, sizeof b.pieces);
+    b.occupied = pos.occupied;
+    std::memcpy(b.board, pos.board, sizeof b.board);
+    std::memcpy(b.king_square, pos.king_square, sizeof b.king_square);
+    b.castling_info = pos.castling_info;
+    b.ep_square = pos.ep_square;
+    b.side = pos.side;
+    b.in_check = pos.in_check;
+    return b;
+}
+
+// The first field of the board state that differs, or "".
+std::string board_difference(const BoardState& a, const BoardState& b) {
+    if (std::memcmp(a.pieces, b.pieces, sizeof a.pieces)) return "pieces";
+    if (a.occupied != b.occupied) return "occupied";
+    if (std::memcmp(a.board, b.board, sizeof a.board)) return "board";
+    if (std::memcmp(a.king_square, b.king_square, sizeof a.king_square)) return "king_square";
+    if (a.castling_info != b.castling_info) return "castling_info";
+    if (a.ep_square != b.ep_square) return "ep_square";
+    if (a.side != b.side) return "side";
+    if (a.in_check != b.in_check) return "in_check";
+    return "";
+}
+
 // Walks every move to the given depth; false (after reporting) on the first fault.
+// Each move is also made on the board alone first: that must leave what the
+// full move leaves for the generator, and its unmake must restore everything.
 bool walk(Position& pos, int depth, std::string& path) {
     MoveEntry storage[MAX_MOVES];
     MoveList list;
@@ -80,7 +119,26 @@ bool walk(Position& pos, int depth, std::string& path) {
         const size_t length = path.size();
         path += ' ';
         path += moves[i] ? text : "null";
+        BoardState board_only{};
+        if (moves[i]) {
+            BoardUndo undo;
+            make_board_move(pos, moves[i], undo);
+            board_only = board_state(pos);
+            unmake_board_move(pos, moves[i], undo);
+            const std::string changed = first_difference(before[depth], pos);
+            if (!changed.empty()) {
+                ADD_FAILURE() << changed << " not restored by unmake_board_move of" << path;
+                return false;
+            }
+        }
         make_move(pos, moves[i]);
+        if (moves[i]) {
+            const std::string differs = board_difference(board_only, board_state(pos));
+            if (!differs.empty()) {
+                ADD_FAILURE() << differs << " after make_board_move differs from make_move for" << path;
+                return false;
+            }
+        }
         const std::string bad = inconsistency(pos);
         if (!bad.empty()) {
             ADD_FAILURE() << bad << " wrong after" << path;
