@@ -1,6 +1,7 @@
 // The engine record's start and idle states.
 #include "engine/engine.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/platform.h"
@@ -41,3 +42,20 @@ void reset_search_state(Engine& e) {
     e.stop_search = true;
 }
 
+
+void defer_line(Engine& e, const char* line) {
+    if (e.deferred_count == DEFERRED_LINES) {
+        const char* prefix = e.output.prefix ? e.output.prefix : "#";
+        std::printf("%s Error: too many commands during the search, ignored: %s\n", prefix, line);
+        return;
+    }
+    std::snprintf(e.deferred_lines[e.deferred_count++], INPUT_LINE_SIZE, "%s", line);
+}
+
+bool take_deferred_line(Engine& e) {
+    if (e.deferred_count == 0) return false;
+    std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
+    --e.deferred_count;
+    std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
+    return true;
+}

@@ -65,6 +65,20 @@ struct TTBucket {
 static_assert(sizeof(TTEntry) == 16 && sizeof(TTBucket) == 64);
 
 struct XboardGame;
+struct Engine;
+
+// How a search speaks: each protocol's loop fills the table when it starts,
+// so the search knows no protocol. An entry left empty (as in a zeroed
+// record, the silent bench) says nothing; without input_line the search
+// reads no input at all.
+struct SearchOutput {
+    void (*current_move)(Engine& e, int number, Move m);  // root move about to be searched
+    void (*progress)(Engine& e);                           // periodic depth, time and nodes
+    void (*iteration)(Engine& e);                          // the result of a completed iteration
+    void (*best_move)(Engine& e, Move best, Move ponder);  // the answer
+    void (*input_line)(Engine& e);                         // e.input_line, read during a search or held back
+    const char* prefix;                                    // of diagnostic lines ("info string", "#")
+};
 
 // The evaluation caches are the engine's base (EvalCaches), so that the
 // evaluation reads them without knowing the rest of the record.
@@ -79,6 +93,7 @@ struct Engine : EvalCaches {
     uint32_t eval_cache_mb;
     uint32_t pawn_cache_mb;
     int32_t protocol;
+    SearchOutput output;
 
     SearchLimits limits;
 
@@ -122,6 +137,13 @@ void engine_init(Engine& e, int protocol);
 // zeroed, under UCI also the clock fields of the limits (the xboard loop
 // keeps its own). pondering off, stop_search on.
 void reset_search_state(Engine& e);
+
+// Appends a line to the queue of commands held back until the running search
+// has ended; a full queue refuses it with a message rather than lose an older
+// command.
+void defer_line(Engine& e, const char* line);
+// Moves the oldest held-back line into e.input_line; false when none waits.
+bool take_deferred_line(Engine& e);
 
 // The evaluation of the engine's position with the engine's caches.
 inline int evaluate(Engine& e, int alpha, int beta) { return evaluate(e.position, e, e.stats, alpha, beta); }

@@ -22,16 +22,16 @@ bool has_limit(const Engine& e) {
 // limit) is stopped: also one that started after the end, from a command
 // held back while the previous search ran.
 void poll_input(Engine& e) {
-    if (e.protocol == PROTOCOL_NONE) return;
+    if (!e.output.input_line) return;
     if (!e.input_closed && input_pending()) {
         switch (read_line(e.input_line, INPUT_LINE_SIZE)) {
             case ReadStatus::Ok:
                 e.line_too_long = false;
-                handle_input_line(e);
+                e.output.input_line(e);
                 break;
             case ReadStatus::TooLong:
                 e.line_too_long = true;
-                handle_input_line(e);
+                e.output.input_line(e);
                 e.line_too_long = false;
                 break;
             case ReadStatus::Eof: e.input_closed = true; break;
@@ -53,8 +53,8 @@ void periodic_check(Engine& e, int ply) {
     const uint64_t n = e.stats.nodes;
     poll_input(e);
     if (e.stop_search) abort_search(e, ply);
-    if ((n & ((uint64_t(1) << 21) - 1)) == 0 && e.iteration_depth >= e.info_depth && e.protocol == PROTOCOL_UCI)
-        print_progress(e);
+    if ((n & ((uint64_t(1) << 21) - 1)) == 0 && e.iteration_depth >= e.info_depth)
+        report_progress(e);
 }
 
 // Takes back every move of the path and leaves for search_root.
@@ -68,7 +68,7 @@ void abort_search(Engine& e, int ply) {
 // search that is not infinite) the ponder hit.
 void wait_for_release(Engine& e) {
     while (!e.stop_search && (e.limits.infinite || e.pondering)) {
-        if (e.protocol == PROTOCOL_NONE || e.input_closed) return;
+        if (!e.output.input_line || e.input_closed) return;
         if (input_pending())
             poll_input(e);
         else

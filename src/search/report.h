@@ -1,16 +1,23 @@
-// What a search says while and after it thinks. Each protocol prints these
-// its own way (UCI info lines and bestmove, xboard thinking lines and move);
-// the functions dispatch on e.protocol.
+// What a search says while and after it thinks, through the output table
+// the protocol's loop put into the engine (engine/engine.h); an empty entry
+// says nothing.
 #pragma once
 
 #include "engine/engine.h"
 
-void print_current_move(Engine& e, int number, Move m);
-void print_progress(Engine& e);
-void print_iteration(Engine& e);
-void print_best_move(Engine& e, Move best, Move ponder);
+inline void report_current_move(Engine& e, int number, Move m) {
+    if (e.output.current_move) e.output.current_move(e, number, m);
+}
+inline void report_progress(Engine& e) {
+    if (e.output.progress) e.output.progress(e);
+}
+inline void report_iteration(Engine& e) {
+    if (e.output.iteration) e.output.iteration(e);
+}
+inline void report_best_move(Engine& e, Move best, Move ponder) {
+    if (e.output.best_move) e.output.best_move(e, best, ponder);
+}
+
+// Seven diagnostic lines on how the tables, the pruning and the re-searches
+// fared, each behind the output's prefix; nothing without a prefix.
 void report_statistics(Engine& e);
-// Hands e.input_line, read during a search, to the protocol's line handler.
-void handle_input_line(Engine& e);
-// The protocol's prefix of diagnostic lines: "info string" or "#".
-const char* diagnostic_prefix(const Engine& e);

@@ -102,11 +102,11 @@ bool check_mate_limit(Engine& e, int score) {
     e.limits.elapsed = now_ms() - e.limits.start_time;
     e.best_move = e.pv_lines[0].pv[0];
     e.ponder_move = e.pv_lines[0].pv[1];
-    print_iteration(e);
+    report_iteration(e);
     wait_for_release(e);
     e.stop_search = true;
     e.limits.elapsed = now_ms() - e.limits.start_time;
-    print_best_move(e, e.best_move, e.ponder_move);
+    report_best_move(e, e.best_move, e.ponder_move);
     if (e.debug) report_statistics(e);
     return true;
 }
@@ -135,7 +135,7 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
             const Move m = entry->move;
             ++e.stats.nodes;
             make_move(pos, m);
-            if (d >= e.info_depth && e.protocol == PROTOCOL_UCI) print_current_move(e, n, m);
+            if (d >= e.info_depth) report_current_move(e, n, m);
             if (n <= k) {
                 const int v = -pv_search(e, -MATE_SCORE, -alpha, 1, d - 1);
                 root_result(rs, entry, d, v, best_score, best_entry);
@@ -178,7 +178,7 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
         e.ponder_move = e.pv_lines[0].pv[1];
         if (best_entry) best_entry->score = INT_MAX;
         best_score = alpha = -MATE_SCORE;
-        print_iteration(e);
+        report_iteration(e);
     }
     return false;
 }
@@ -223,7 +223,7 @@ bool run_search(Engine& e) {
         e.ponder_move = 0;
     }
     if (e.debug) report_statistics(e);
-    print_best_move(e, e.best_move, e.ponder_move);
+    report_best_move(e, e.best_move, e.ponder_move);
     return true;
 }
 

@@ -38,8 +38,8 @@ void allocate_time(Engine& e) {
         }
     }
     l.reserve = l.budget / 4 + inc / 4;
-    if (e.debug && e.protocol != PROTOCOL_NONE) {
-        const char* prefix = diagnostic_prefix(e);
+    if (e.debug && e.output.prefix) {
+        const char* prefix = e.output.prefix;
         std::printf("%s Time allocation:\n", prefix);
         std::printf("%s Budget: %d Reserve: %d (%d moves to go)\n", prefix, l.budget, l.reserve,
                     l.movestogo > 0 ? l.movestogo : 0);

@@ -15,6 +15,7 @@
 #include "engine/tables.h"
 #include "eval/eval.h"
 #include "protocol/uci/uci.h"
+#include "protocol/xboard/xboard.h"
 #include "engine/engine.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -69,6 +70,7 @@ void fuzz_start_up() {
 
 void fuzz_engine_begin(Engine& e, int protocol) {
     engine_init(e, protocol);
+    e.output = protocol == PROTOCOL_XBOARD ? XBOARD_OUTPUT : UCI_OUTPUT;
     e.tt_size_mb = e.eval_cache_mb = e.pawn_cache_mb = 1;
     allocate_tables(e);
     fuzz_bound_searches(&e);

@@ -67,7 +67,7 @@ TEST(TimeAllocation, InfiniteKeepsBudgetAndReserve) {
 
 TEST(TimeAllocation, DebugLinesUnderUci) {
     Engine& e = fresh_engine(START_FEN);
-    e.protocol = PROTOCOL_UCI;
+    e.output.prefix = "info string";
     e.debug = true;
     e.limits.wtime = 60000;
     e.limits.btime = 50000;

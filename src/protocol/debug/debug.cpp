@@ -13,8 +13,6 @@
 #include "moves/makemove.h"
 #include "moves/move_text.h"
 #include "moves/movegen.h"
-#include "protocol/uci/uci.h"
-#include "protocol/xboard/xboard.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -132,7 +130,7 @@ void perft_command(Engine& e, Tokenizer& args) {
 
 // Fixed-depth searches of the built-in positions from cleared tables, with
 // nothing printed; the position, limits and options are restored after.
-// Input that arrives meanwhile is held back and executed afterwards.
+// The searches read no input: what arrives meanwhile waits for the loop.
 void bench(Engine& e, Tokenizer& args) {
     const char* given = next_token(args);
     const int depth = given ? parse_int(given) : BENCH_DEFAULT_DEPTH;
@@ -144,8 +142,10 @@ void bench(Engine& e, Tokenizer& args) {
     const SearchLimits saved_limits = e.limits;
     const int32_t saved_fen_version = e.fen_version, saved_multipv = e.multipv, saved_protocol = e.protocol;
     const bool saved_debug = e.debug;
+    const SearchOutput saved_output = e.output;
 
     e.protocol = PROTOCOL_NONE;
+    e.output = SearchOutput{};
     e.debug = false;
     e.multipv = 1;
     ull total = 0;
@@ -169,6 +169,7 @@ void bench(Engine& e, Tokenizer& args) {
 
     clear_tables(e);
     e.protocol = saved_protocol;
+    e.output = saved_output;
     reset_search_state(e);
     e.position = saved_position;
     e.limits = saved_limits;
@@ -177,14 +178,6 @@ void bench(Engine& e, Tokenizer& args) {
     e.debug = saved_debug;
     std::printf("# Nodes: %llu\n", total);
     print_time(total, elapsed);
-    // The UCI loop runs held-back commands itself once this line is done.
-    if (e.protocol != PROTOCOL_XBOARD) return;
-    while (e.deferred_count > 0) {
-        std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
-        --e.deferred_count;
-        std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
-        xboard_handle_line(e);
-    }
 }
 
 }  // namespace
@@ -198,12 +191,12 @@ bool is_debug_command(const char* word) {
 
 // Runs the debug command word with the rest of its line; false for any
 // other word and whenever a search is requested or running.
-bool debug_command(Engine& e, const char* word, Tokenizer& args) {
+bool debug_command(Engine& e, const char* word, Tokenizer& args, const Position* game) {
     if (!e.stop_search || e.searching) return false;
     if (!is_debug_command(word)) return false;
     // Under xboard the official game is the position the person means; the
     // engine's own copy is only refreshed when a search starts.
-    if (e.xboard_game) e.position = e.xboard_game->position;
+    if (game) e.position = *game;
     if (std::strcmp(word, "printposition") == 0) {
         print_board(stdout, e.position);
     } else if (std::strcmp(word, "legalmoves") == 0) {

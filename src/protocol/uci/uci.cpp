@@ -13,7 +13,6 @@
 #include "moves/makemove.h"
 #include "moves/move_text.h"
 #include "protocol/debug/debug.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
 
@@ -147,16 +146,6 @@ int32_t* limit_field(Engine& e, int word) {
 
 }  // namespace
 
-// Appends a line to the queue of commands waiting for the search to end; a
-// full queue refuses it with a message rather than lose an older command.
-void defer_line(Engine& e, const char* line) {
-    if (e.deferred_count == DEFERRED_LINES) {
-        std::printf("%s Error: too many commands during the search, ignored: %s\n", diagnostic_prefix(e), line);
-        return;
-    }
-    std::snprintf(e.deferred_lines[e.deferred_count++], INPUT_LINE_SIZE, "%s", line);
-}
-
 // The UCI main loop: identity first (the "uci" was read at start-up), then
 // one line at a time; the end of the input is taken as "quit".
 // Runs the search a line asked for, then every command that was held back
@@ -175,10 +164,7 @@ bool uci_execute_line(Engine& e) {
             reset_search_state(e);
             continue;
         }
-        if (e.deferred_count == 0) return !e.input_closed;  // after the end of input nothing more can arrive
-        std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
-        --e.deferred_count;
-        std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
+        if (!take_deferred_line(e)) return !e.input_closed;  // after the end of input nothing more can arrive
         uci_handle_line(e);
     }
 }
@@ -187,6 +173,7 @@ bool uci_execute_line(Engine& e) {
     print_uci_identity();
     Engine e;
     engine_init(e, PROTOCOL_UCI);
+    e.output = UCI_OUTPUT;
     allocate_tables(e);
     for (;;) {
         ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE);

@@ -19,5 +19,5 @@ int fen_version_from_text(const char* text);
 bool setoption(Engine& e, Tokenizer& t);
 // Allocates the three tables from the option sizes, reporting any shortfall.
 void allocate_tables(Engine& e);
-// Queues a command line to be executed after the running search.
-void defer_line(Engine& e, const char* line);
+// How a search speaks under UCI: info lines, "bestmove", "info string".
+extern const SearchOutput UCI_OUTPUT;

@@ -33,9 +33,9 @@ int32_t xboard_score(int32_t score) {
     return score;
 }
 
-}  // namespace
-
-void xboard_thinking(Engine& e) {
+// One thinking line per completed iteration: depth, score, time in
+// centiseconds, nodes and the principal variation.
+void thinking_line(Engine& e) {
     XboardGame& g = *e.xboard_game;
     if (!g.post) return;
     const PvLine& line = e.pv_lines[0];
@@ -55,6 +55,8 @@ void xboard_thinking(Engine& e) {
     std::fwrite(text, 1, size_t(n), stdout);
     if (g.mode == XboardMode::Analyzing && line.pv[0]) move_to_text(g.hint, line.pv[0], e.position, e.fen_version);
 }
+
+}  // namespace
 
 void xboard_play_move(Engine& e, Move best, Move ponder) {
     XboardGame& g = *e.xboard_game;
@@ -85,3 +87,5 @@ void xboard_play_move(Engine& e, Move best, Move ponder) {
         g.search_current = false;
     }
 }
+
+const SearchOutput XBOARD_OUTPUT = {nullptr, nullptr, thinking_line, xboard_play_move, xboard_handle_line, "#"};

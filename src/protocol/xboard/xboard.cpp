@@ -15,7 +15,6 @@
 #include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "protocol/debug/debug.h"
-#include "protocol/uci/uci.h"
 #include "search/search.h"
 #include "search/timeman.h"
 
@@ -447,7 +446,7 @@ void xboard_handle_line(Engine& e) {
                 hold_back(e, word, args);
                 break;
             }
-            if (!debug_command(e, word, args)) unknown_command(word);
+            if (!debug_command(e, word, args, &g.position)) unknown_command(word);
             break;
     }
 }
@@ -477,12 +476,7 @@ bool run_search(Engine& e) {
         resize_tables(e, g.pending_tt_mb, g.pending_eval_cache_mb, g.pending_pawn_cache_mb);
         g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
     }
-    while (e.deferred_count > 0) {
-        std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
-        --e.deferred_count;
-        std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
-        xboard_handle_line(e);
-    }
+    while (take_deferred_line(e)) xboard_handle_line(e);
     return searched;
 }
 
@@ -540,6 +534,7 @@ void xboard_loop(bool ignore_sigint) {
     if (ignore_sigint) ignore_interrupt_signal();
     Engine e{};
     engine_init(e, PROTOCOL_XBOARD);
+    e.output = XBOARD_OUTPUT;
     resize_tt(e, e.tt_size_mb);
     resize_eval_cache(e, e.eval_cache_mb);
     resize_pawn_cache(e, e.pawn_cache_mb);

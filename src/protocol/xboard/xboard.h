@@ -62,7 +62,10 @@ void xboard_handle_line(Engine& e);
 // One turn of the loop: the pending pong, then a command read, or the search
 // the mode asks for. False once the input has ended (the program then quits).
 bool xboard_step(Engine& e);
-void xboard_thinking(Engine& e);
+// How a search speaks under xboard: thinking lines, its own move, "#" lines.
+extern const SearchOutput XBOARD_OUTPUT;
+// The engine's move from a finished search, played in the game unless the
+// result was discarded; then pondering on the expected reply, when asked for.
 void xboard_play_move(Engine& e, Move best, Move ponder);
 // 0 none, 1 fifty-move rule, 2 threefold repetition.
 int game_draw_state(const Position& pos);
