@@ -218,6 +218,40 @@ struct Generator {
         king_captures(list, pos, k);
     }
 
+    // The list of captures() as quiescence uses it: the pawn pushes it
+    // discards unseen (quiet pushes, under-promotions by a push) are not
+    // generated but stand as placeholders where they would have been, so
+    // that the best-first selection, whose swaps move entries about, hands
+    // out equal scores in the same order. The pushes come pawn by pawn
+    // upwards, so for White the quiet ones all precede the promotions, for
+    // Black they all follow them.
+    static void quiescence(MoveList& list, const Position& pos, int k) {
+        const Bitboard pawns = pos.pieces[Us][PAWN];
+        const Bitboard pushers = (pawns & ~list.pinned) | (pawns & list.pinned & file_bb(file_of(k)));
+        const Bitboard single = forward(pushers) & ~pos.occupied;
+        const Bitboard quiet = single & ~promotion_rank(Us);
+        const Bitboard twice = forward(quiet & (Us == WHITE ? rank_bb(2) : rank_bb(5))) & ~pos.occupied;
+        const int held = popcount(quiet) + popcount(twice);
+        if (Us == WHITE) placeholders(list, held);
+        Bitboard promotions = single & promotion_rank(Us);
+        while (promotions) {
+            const int t = pop_lsb(promotions);
+            emit(list, make_move_word(t - FWD, t, PAWN, 0, QUEEN));
+            placeholders(list, 3);
+        }
+        if (Us == BLACK) placeholders(list, held);
+        const Bitboard enemy = pos.pieces[Them][0];
+        pawn_captures(list, pos, k);
+        knight_moves(list, pos, enemy);
+        slider_moves<BISHOP>(list, pos, k, enemy);
+        slider_moves<ROOK>(list, pos, k, enemy);
+        slider_moves<QUEEN>(list, pos, k, enemy);
+        king_captures(list, pos, k);
+    }
+    static void placeholders(MoveList& list, int n) {
+        for (int i = 0; i < n; ++i) *list.end++ = {NULL_MOVE, SCORE_NEVER};
+    }
+
     // A pinned pawn may still take en passant when the capture keeps it on
     // its pin line.
     static Bitboard ep_capturers(const Position& pos, Bitboard pinned, int k) {
@@ -410,6 +444,14 @@ void generate_capture_moves(MoveList& list) {
     Generator<Us>::captures(list, pos, k);
 }
 
+template <int Us>
+void generate_quiescence_list(MoveList& list) {
+    const Position& pos = *list.position;
+    const int k = pos.king_square[Us];
+    list.pinned = pinned_pieces(Us, k, pos);
+    Generator<Us>::quiescence(list, pos, k);
+}
+
 inline void finish_list(MoveList& list) { list.count = list.sort_limit = int32_t(list.end - list.begin); }
 
 }  // namespace
@@ -427,6 +469,14 @@ void generate_captures(MoveList& list) {
         generate_capture_moves<WHITE>(list);
     else
         generate_capture_moves<BLACK>(list);
+    finish_list(list);
+}
+
+void generate_quiescence_moves(MoveList& list) {
+    if (list.position->side == WHITE)
+        generate_quiescence_list<WHITE>(list);
+    else
+        generate_quiescence_list<BLACK>(list);
     finish_list(list);
 }
 

@@ -6,8 +6,12 @@
 
 // Every legal move (evasions when in check). movelist_init first.
 void generate_moves(MoveList& list);
-// For quiescence, not in check: all pawn pushes, then all captures.
+// Not in check: all pawn pushes, then all captures.
 void generate_captures(MoveList& list);
+// For quiescence, not in check: the list of generate_captures with each
+// quiet pawn push and each under-promotion by a push replaced by a
+// placeholder entry (NULL_MOVE, score SCORE_NEVER), which is never handed out.
+void generate_quiescence_moves(MoveList& list);
 
 // Number of legal moves, for perft's last ply.
 int count_legal_moves(Position& pos);

@@ -346,9 +346,10 @@ int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
         const int stand_pat = known_eval != NO_EVAL ? known_eval : evaluate(e, alpha, beta);
         if (stand_pat >= beta) return beta;
         alpha = std::max(alpha, stand_pat);
-        generate_captures(list);
+        generate_quiescence_moves(list);
         for (MoveEntry* p = list.begin; p < list.end; ++p) {
             const Move m = p->move;
+            if (m == NULL_MOVE) continue;  // a placeholder of a discarded push
             if (const int captured = captured_piece(m)) {
                 p->score = PIECE_VALUES[captured] - PIECE_VALUES[moving_piece(m)];
             } else if (to_square(m) == pos.ep_square && moving_piece(m) == PAWN) {

@@ -1,6 +1,8 @@
 // Generation order and the legality rules folded into the generator.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "move_test_util.h"
 #include "moves/makemove.h"
 
@@ -113,6 +115,66 @@ TEST(MoveGen, EmptyListReadsMoveZero) {
     EXPECT_EQ(list.begin, list.end);
     EXPECT_EQ(storage[0].move, 0u);
     EXPECT_EQ(count_legal_moves(pos), 0);
+}
+
+// The quiescence list must be the capture list entry for entry, with the
+// pushes quiescence never hands out (quiet ones, push under-promotions) as
+// placeholders at their places: the selection swaps entries about, so the
+// places decide which of two equal captures comes out first.
+void expect_quiescence_list_matches(Position& pos, int depth, std::string& path) {
+    if (!pos.in_check) {
+        MoveEntry full[MAX_MOVES], quiescence[MAX_MOVES];
+        MoveList a, b;
+        movelist_init(a, full, pos);
+        movelist_init(b, quiescence, pos);
+        generate_captures(a);
+        generate_quiescence_moves(b);
+        ASSERT_EQ(a.count, b.count) << path;
+        for (int i = 0; i < a.count; ++i) {
+            const Move m = full[i].move;
+            const bool discarded = !captured_piece(m) && !(moving_piece(m) == PAWN && to_square(m) == pos.ep_square) &&
+                                   promotion_piece(m) != QUEEN;
+            if (discarded) {
+                ASSERT_EQ(quiescence[i].move, NULL_MOVE) << path << " entry " << i;
+                ASSERT_EQ(quiescence[i].score, SCORE_NEVER) << path << " entry " << i;
+            } else {
+                ASSERT_EQ(quiescence[i].move, m) << path << " entry " << i;
+            }
+        }
+    }
+    if (depth == 0) return;
+    MoveEntry storage[MAX_MOVES];
+    MoveList list;
+    movelist_init(list, storage, pos);
+    generate_moves(list);
+    for (const MoveEntry* e = list.begin; e != list.end; ++e) {
+        char text[8];
+        move_to_text(text, e->move, pos, 2);
+        const size_t length = path.size();
+        path += ' ';
+        path += text;
+        make_move(pos, e->move);
+        expect_quiescence_list_matches(pos, depth - 1, path);
+        unmake_move(pos);
+        path.resize(length);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(MoveGen, QuiescenceListKeepsThePlacesOfDiscardedPushes) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbqkb1r/1p1ppp1p/7n/p1p5/Q3Pp1P/P1P3P1/1P1P4/RNB1KBNR b KQkq e3 0 7",
+        // Pawns pinned on the king's file (they may push) and on a diagonal (they may not).
+        "4k3/4r3/8/1b6/8/2P5/3PP3/4K3 w - - 0 1",
+        "4k3/3pp3/2p5/8/1B6/8/4R3/4K3 b - - 0 1",
+    };
+    for (const char* fen : fens) {
+        std::string path = fen;
+        expect_quiescence_list_matches(fixture_position(fen), 2, path);
+    }
 }
 
 }  // namespace
