@@ -4,12 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Wall-clock milliseconds (seconds * 1000 + microseconds / 1000), truncated to 32 bits.
 int32_t now_ms();
 
-// Standard output and input unbuffered: every write reaches the interface at once.
+// Standard output and input unbuffered: every write reaches the interface at
+// once. A write into a pipe the interface has closed then fails with an error
+// (see output_failed) instead of ending the program by a signal.
 void set_unbuffered_streams();
+
+// A write to standard output has failed: the interface is gone, and nothing
+// the engine says can reach anyone any more.
+inline bool output_failed() { return std::ferror(stdout) != 0; }
 
 // Records whether the first line was a plain protocol word ("uci", "xboard")
 // rather than a "c" form; the Windows build chooses its pending test by it.

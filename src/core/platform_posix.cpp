@@ -38,6 +38,7 @@ int32_t now_ms() {
 void set_unbuffered_streams() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // select() sees every pending byte whichever protocol word came first.

@@ -3,6 +3,7 @@
 // search does not pay for first touches.
 #include "engine/tables.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/platform.h"
@@ -121,4 +122,9 @@ void free_tables(Engine& e) {
     free_tt(e);
     free_eval_cache(e);
     free_pawn_cache(e);
+}
+
+void quit_engine(Engine& e) {
+    free_tables(e);
+    std::exit(0);
 }

@@ -23,3 +23,7 @@ void free_pawn_cache(Engine& e);
 // All three tables emptied in place, or released.
 void clear_tables(Engine& e);
 void free_tables(Engine& e);
+
+// Releases the tables and ends the program with status 0: "quit", the end of
+// the input, or an interface that can no longer be written to.
+[[noreturn]] void quit_engine(Engine& e);

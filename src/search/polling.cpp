@@ -1,6 +1,7 @@
 // What a running search does between nodes: the clock, the stop flag and at
 // most one line of pending input per check, and the way out of the tree.
 #include "core/platform.h"
+#include "engine/tables.h"
 #include "moves/makemove.h"
 #include "search/control.h"
 #include "search/report.h"
@@ -42,11 +43,13 @@ void poll_input(Engine& e) {
 
 }  // namespace
 
-// Time test, stop flag, one input line, and the periodic progress line.
+// The interface still listening, the time test, the stop flag, one input
+// line, and the periodic progress line.
 // The clock never stops the first iteration: it costs well under a
 // millisecond, and without it a nearly empty clock would play whichever root
 // move happened to be searched first.
 void periodic_check(Engine& e, int ply) {
+    if (output_failed()) quit_engine(e);
     e.limits.elapsed = now_ms() - e.limits.start_time;
     if (e.iteration_depth > 1 && time_up(e)) e.stop_search = true;
     if (e.stop_search) abort_search(e, ply);
@@ -69,6 +72,7 @@ void abort_search(Engine& e, int ply) {
 void wait_for_release(Engine& e) {
     while (!e.stop_search && (e.limits.infinite || e.pondering)) {
         if (!e.output.input_line || e.input_closed) return;
+        if (output_failed()) quit_engine(e);
         if (input_pending())
             poll_input(e);
         else

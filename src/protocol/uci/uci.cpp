@@ -54,12 +54,6 @@ bool must_wait_for_search(int word, const char* token) {
     }
 }
 
-// Releases the three tables and ends the program.
-[[noreturn]] void quit(Engine& e) {
-    free_tables(e);
-    std::exit(0);
-}
-
 // Queues the current command and the rest of its line, as they were sent.
 void defer_rest(Engine& e, const char* token, const Tokenizer& t) {
     char line[INPUT_LINE_SIZE];
@@ -177,9 +171,9 @@ bool uci_execute_line(Engine& e) {
     allocate_tables(e);
     for (;;) {
         ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE);
-        if (status == ReadStatus::Eof) quit(e);
+        if (status == ReadStatus::Eof) quit_engine(e);
         e.line_too_long = status == ReadStatus::TooLong;
-        if (!uci_execute_line(e)) quit(e);
+        if (!uci_execute_line(e) || output_failed()) quit_engine(e);
     }
 }
 
@@ -246,7 +240,7 @@ void uci_handle_line(Engine& e) {
             break;
         }
         case QUIT:
-            quit(e);
+            quit_engine(e);
         case WORD_COUNT:
             debug_command(e, token, t);
             return;

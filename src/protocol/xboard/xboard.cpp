@@ -453,8 +453,10 @@ void xboard_handle_line(Engine& e) {
 
 namespace {
 
-// Reads the next command and runs it; false at the end of input.
+// Reads the next command and runs it; false at the end of input, and once
+// the interface can no longer be written to (nobody is left to answer).
 bool read_command(Engine& e) {
+    if (output_failed()) return false;
     ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE - 1);
     if (status == ReadStatus::Eof) return false;
     e.line_too_long = status == ReadStatus::TooLong;
