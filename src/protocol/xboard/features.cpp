@@ -1,10 +1,12 @@
 // The feature lines announced in answer to "protover", the engine's four
-// options, and the check made when the interface rejects a feature.
+// options, the check made when the interface rejects a feature, and the
+// table sizes the options and "memory" ask for.
 #include <cstdio>
 #include <cstring>
 
 #include "core/platform.h"
-#include "protocol/xboard/xboard.h"
+#include "engine/tables.h"
+#include "protocol/xboard/features.h"
 
 namespace {
 
@@ -83,4 +85,17 @@ void feature_rejected(Engine&, Tokenizer& args) {
             std::printf("%s to work correctly.\n", ENGINE_NAME);
             return;
         }
+}
+
+void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb) {
+    XboardGame& g = *e.xboard_game;
+    if (e.searching) {
+        if (tt_mb) g.pending_tt_mb = tt_mb;
+        if (eval_mb) g.pending_eval_cache_mb = eval_mb;
+        if (pawn_mb) g.pending_pawn_cache_mb = pawn_mb;
+        return;
+    }
+    if (tt_mb) resize_tt(e, tt_mb);
+    if (eval_mb) resize_eval_cache(e, eval_mb);
+    if (pawn_mb) resize_pawn_cache(e, pawn_mb);
 }

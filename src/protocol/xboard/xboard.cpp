@@ -15,6 +15,7 @@
 #include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "protocol/debug/debug.h"
+#include "protocol/xboard/features.h"
 #include "search/search.h"
 #include "search/timeman.h"
 
@@ -196,23 +197,6 @@ void set_memory(Engine& e, Tokenizer& args) {
     uint32_t tt = uint32_t((n > 5 ? n : 5) - 4);
     resize_tables(e, tt, 3, 1);
 }
-
-}  // namespace
-
-void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb) {
-    XboardGame& g = *e.xboard_game;
-    if (e.searching) {
-        if (tt_mb) g.pending_tt_mb = tt_mb;
-        if (eval_mb) g.pending_eval_cache_mb = eval_mb;
-        if (pawn_mb) g.pending_pawn_cache_mb = pawn_mb;
-        return;
-    }
-    if (tt_mb) resize_tt(e, tt_mb);
-    if (eval_mb) resize_eval_cache(e, eval_mb);
-    if (pawn_mb) resize_pawn_cache(e, pawn_mb);
-}
-
-namespace {
 
 // A line read by the polling of a running search has waited in the input
 // since some moment after the previous poll: half a polling interval at the

@@ -1,0 +1,18 @@
+// The feature lines of the xboard handshake, the engine's options under
+// xboard and the sizes of its tables.
+#pragma once
+
+#include "core/text.h"
+#include "engine/engine.h"
+#include "protocol/xboard/game.h"
+
+// The features announced in answer to "protover", with the four options.
+void send_features(XboardGame& game);
+// "option NAME=VALUE".
+void xboard_option(Engine& e, Tokenizer& args);
+// "rejected FEATURE": a note when the engine cannot work without it.
+void feature_rejected(Engine& e, Tokenizer& args);
+
+// Resizes the tables whose size is not 0, or, while a search runs, keeps
+// the sizes until it has ended.
+void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb);
