@@ -36,6 +36,12 @@ enum Castling : int { WHITE_OO = 1, WHITE_OOO = 2, BLACK_OO = 4, BLACK_OOO = 8 }
 constexpr int MATE_SCORE = 30000;
 constexpr int MATE_BOUND = 29936;
 constexpr int MAX_PLY = 64;
+// Tablebase wins: below every mate score, so that a mate the search finds
+// still beats them, and one point worse per ply from the root, so that the
+// nearer of two table wins is preferred. Scores beyond TB_WIN_BOUND (table
+// wins and mates) are stored in the hash table relative to the storing node.
+constexpr int TB_WIN_SCORE = 28000;
+constexpr int TB_WIN_BOUND = TB_WIN_SCORE - MAX_PLY;
 
 constexpr int file_of(int s) { return s & 7; }
 constexpr int rank_of(int s) { return s >> 3; }
