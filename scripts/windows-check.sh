@@ -110,6 +110,10 @@ run_case "uci identification and isready" '
 ~ option name Hash type spin .*
 ...
 < option name Info_Depth type spin default 1 min 1 max 64
+< option name SyzygyPath type string default <empty>
+< option name SyzygyProbeDepth type spin default 1 min 1 max 100
+< option name Syzygy50MoveRule type check default true
+< option name SyzygyProbeLimit type spin default 7 min 0 max 7
 < uciok
 < readyok'
 

@@ -30,6 +30,18 @@ inline char* next_token(Tokenizer& t) {
     return word;
 }
 
+// All that is left of the line, without its leading and trailing blanks
+// (zero-terminated in place): a value that may hold blanks, like a folder.
+inline char* rest_of_line(Tokenizer& t) {
+    char* p = t.cursor;
+    while (is_blank(*p)) ++p;
+    char* end = p + std::strlen(p);
+    while (end > p && is_blank(end[-1])) --end;
+    *end = 0;
+    t.cursor = end;
+    return p;
+}
+
 // Whether the next word is word, without taking it.
 inline bool next_token_is(const Tokenizer& t, const char* word) {
     const char* p = t.cursor;

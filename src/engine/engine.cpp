@@ -15,6 +15,10 @@ void engine_init(Engine& e, int protocol) {
     e.fen_version = 0;
     e.multipv = 1;
     e.info_depth = 1;
+    e.syzygy_probe_depth = 1;
+    e.syzygy_probe_limit = SYZYGY_MAX_PIECES;
+    e.syzygy_rule50 = true;
+    update_syzygy_limits(e);
     e.debug = false;
     e.xboard_game = nullptr;
     reset_search_state(e);
@@ -58,4 +62,17 @@ bool take_deferred_line(Engine& e) {
     --e.deferred_count;
     std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
     return true;
+}
+
+SyzygyLoad set_syzygy_path(Engine& e, const char* path) {
+    const SyzygyLoad r = syzygy_load(path);
+    e.tb_fault = false;
+    update_syzygy_limits(e);
+    return r;
+}
+
+void update_syzygy_limits(Engine& e) {
+    const int largest = syzygy_largest();
+    e.tb_pieces = largest < e.syzygy_probe_limit ? largest : e.syzygy_probe_limit;
+    e.tb_probe_depth = e.tb_pieces > 0 ? e.syzygy_probe_depth : TB_PROBE_NEVER;
 }

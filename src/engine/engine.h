@@ -4,6 +4,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "engine/syzygy.h"
 #include "eval/eval.h"
 #include "moves/move.h"
 
@@ -37,6 +38,7 @@ struct SearchStats : EvalStats {
     uint64_t tt_hits, tt_moves, iid_calls;
     uint64_t null_tries, null_cutoffs, futility_prunes, razoring_prunes;
     uint64_t lmr_reductions, lmr_fail_highs, pv_fail_highs, pv_zw_searches;
+    uint64_t tb_hits;  // tablebase probes that answered
 };
 
 struct PlyFrame {
@@ -94,6 +96,9 @@ struct Engine : EvalCaches {
     uint32_t pawn_cache_mb;
     int32_t protocol;
     SearchOutput output;
+    int32_t syzygy_probe_depth;  // 1..100
+    int32_t syzygy_probe_limit;  // 0..7
+    bool syzygy_rule50;
 
     SearchLimits limits;
 
@@ -106,6 +111,14 @@ struct Engine : EvalCaches {
     Move best_move;
     Move ponder_move;
     SearchStats stats;
+    // What the search probes the tablebases by: positions of up to tb_pieces
+    // pieces, at nodes of at least tb_probe_depth plies to go. Without tables
+    // tb_probe_depth lies beyond every depth, so a node pays one compare.
+    int32_t tb_pieces;
+    int32_t tb_probe_depth;
+    bool tb_root;           // the root's moves were ranked by the tables
+    int32_t tb_root_score;  // the result they keep, as a root score
+    bool tb_fault;          // a damaged table file switched the tables off
 
     // Transposition table.
     uint32_t tt_buckets, tt_mask, tt_generation, tt_filled;
@@ -144,6 +157,13 @@ void reset_search_state(Engine& e);
 void defer_line(Engine& e, const char* line);
 // Moves the oldest held-back line into e.input_line; false when none waits.
 bool take_deferred_line(Engine& e);
+
+// Loads the Syzygy tables of path (see syzygy_load) and derives the probe
+// limits; the result holds the line to show the user.
+SyzygyLoad set_syzygy_path(Engine& e, const char* path);
+// The probe limits from the options and the tables loaded.
+void update_syzygy_limits(Engine& e);
+constexpr int32_t TB_PROBE_NEVER = 1000;  // beyond every remaining depth
 
 // The evaluation of the engine's position with the engine's caches.
 inline int evaluate(Engine& e, int alpha, int beta) { return evaluate(e.position, e, e.stats, alpha, beta); }

@@ -1,5 +1,5 @@
-// The search statistics: the same seven lines under every protocol, behind
-// the protocol's diagnostic prefix.
+// The search statistics: the same seven lines under every protocol (an
+// eighth with tablebases), behind the protocol's diagnostic prefix.
 #include "search/report.h"
 
 #include <cstdio>
@@ -34,4 +34,5 @@ void report_statistics(Engine& e) {
                 percent(s.lmr_fail_highs, s.lmr_reductions));
     std::printf("%s Quiescence Nodes:    [%llu (%.2f%%)]\n", p, ull(s.quiescence_nodes),
                 percent(s.quiescence_nodes, s.nodes));
+    if (e.tb_pieces) std::printf("%s Tablebase hits:      [%llu]\n", p, ull(s.tb_hits));
 }

@@ -19,5 +19,5 @@ inline void report_best_move(Engine& e, Move best, Move ponder) {
 }
 
 // Seven diagnostic lines on how the tables, the pruning and the re-searches
-// fared, each behind the output's prefix; nothing without a prefix.
+// fared (and the tablebase hits while there are tablebases), each behind the output's prefix; nothing without a prefix.
 void report_statistics(Engine& e);

@@ -3,6 +3,7 @@
 // that reports the best move however the search ended.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <iterator>
 #include <utility>
 
@@ -118,6 +119,15 @@ void root_result(RootSearch& rs, MoveEntry* entry, int d, int v, int& best_score
     record_pv_line(rs, d, v);
 }
 
+// A root the tables cover: every line shows the result the kept moves hold,
+// unless the search found a mate, which says more.
+void show_table_result(Engine& e, int lines) {
+    for (int i = 0; i < lines; ++i) {
+        PvLine& line = e.pv_lines[i];
+        if (line.depth && line.score > -MATE_BOUND && line.score < MATE_BOUND) line.score = e.tb_root_score;
+    }
+}
+
 // Iterations until a limit; returns true when the mate limit already reported.
 bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
     Engine& e = rs.e;
@@ -178,9 +188,30 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
         e.ponder_move = e.pv_lines[0].pv[1];
         if (best_entry) best_entry->score = INT_MAX;
         best_score = alpha = -MATE_SCORE;
+        if (e.tb_root) show_table_result(e, k);
         report_iteration(e);
     }
     return false;
+}
+
+// A root the tables cover (no castling rights, few enough pieces): only the
+// moves that keep the best result stay in the list, and among wins only
+// those that win within the 50-move rule when it counts, so that the search
+// converts a won ending, holds a drawn one and resists a lost one.
+void rank_root_moves(Engine& e, MoveList& list) {
+    e.tb_root = false;
+    const Position& pos = e.position;
+    if (pos.castling_info || popcount(pos.occupied) > e.tb_pieces) return;
+    SyzygyRoot root;
+    const int status = syzygy_filter_root(e.position, e.syzygy_rule50, list, root);
+    if (status == SYZYGY_FAULT) {
+        e.tb_fault = true;
+        update_syzygy_limits(e);
+    }
+    if (status) return;
+    ++e.stats.tb_hits;
+    e.tb_root = true;
+    e.tb_root_score = root.score;
 }
 
 // The whole search between the protocol's go and its answer.
@@ -200,6 +231,8 @@ bool run_search(Engine& e) {
         generate_moves(list);
     }
     if (list.end == list.begin) return false;
+    e.tb_root = false;
+    if (e.tb_pieces) rank_root_moves(e, list);
 
     // Never more lines than root moves: a line no move can fill keeps its
     // empty record instead of holding an older iteration's duplicate.
@@ -221,6 +254,12 @@ bool run_search(Engine& e) {
         // else the first root move, so that the interface always gets a move.
         e.best_move = e.pv_lines[0].pv[0] ? e.pv_lines[0].pv[0] : list.begin[0].move;
         e.ponder_move = 0;
+    }
+    if (e.tb_fault) {
+        e.tb_fault = false;
+        if (e.output.prefix)
+            std::printf("%s Error: a Syzygy table file is damaged; no tables until SyzygyPath is set again\n",
+                        e.output.prefix);
     }
     if (e.debug) report_statistics(e);
     report_best_move(e, e.best_move, e.ponder_move);

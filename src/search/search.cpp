@@ -100,6 +100,29 @@ inline void set_hash_pv(Engine& e, int ply, Move m) {
     if (ply < 63) f.pv[ply + 1] = 0;
 }
 
+// The tables' score of a node they cover, or NO_EVAL. Only a position just
+// reached by a capture or a pawn move is probed: the win/draw/loss tables
+// know nothing of a half-move clock already running. A table win is
+// TB_WIN_SCORE less the ply; a win that the 50-move rule turns into a draw
+// counts as a draw while the rule counts, and as a win when it does not.
+// The answer is exact for good, so it is stored as deep as any search goes.
+[[gnu::noinline]] int tablebase_score(Engine& e, int ply) {
+    const Position& pos = e.position;
+    if (pos.halfmove_count || pos.castling_info || popcount(pos.occupied) > e.tb_pieces) return NO_EVAL;
+    const int wdl = syzygy_probe_wdl(pos);
+    if (wdl == SYZYGY_FAILED) return NO_EVAL;
+    if (wdl == SYZYGY_FAULT) {
+        e.tb_fault = true;
+        update_syzygy_limits(e);
+        return NO_EVAL;
+    }
+    ++e.stats.tb_hits;
+    const int drawn = e.syzygy_rule50 ? WDL_CURSED_WIN : WDL_DRAW;  // results from -drawn to drawn are draws
+    const int v = wdl > drawn ? TB_WIN_SCORE - ply : wdl < -drawn ? ply - TB_WIN_SCORE : 0;
+    tt_store(e, ply, MAX_PLY - 1, TT_EXACT, v, 0);
+    return v;
+}
+
 // A cutoff move goes to the mate killers for mate scores, else to the killers.
 inline void record_cutoff(PlyFrame& f, Move m, int score) {
     if (score >= MATE_BOUND)
@@ -139,6 +162,14 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
         if (h.flag == TT_LOWER && h.value >= beta) {
             ++e.stats.tt_hits;
             return beta;
+        }
+    }
+
+    if (depth >= e.tb_probe_depth) {
+        const int v = tablebase_score(e, ply);
+        if (v != NO_EVAL) {
+            f.pv[ply] = 0;
+            return v;
         }
     }
 
@@ -240,6 +271,11 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
                 return beta;
             }
         }
+    }
+
+    if (depth >= e.tb_probe_depth) {
+        const int v = tablebase_score(e, ply);
+        if (v != NO_EVAL) return v < beta ? alpha : beta;
     }
 
     if (depth == 0) return quiesce(e, alpha, beta, ply, NO_EVAL);

@@ -28,8 +28,8 @@ TTProbe tt_probe(const Engine& e, int ply) {
         if (p.flag == 0) return p;
         p.hit = true;
         int v = p.raw_value;
-        if (v > MATE_BOUND) v -= ply - 1;
-        if (v < -MATE_BOUND) v += ply - 1;
+        if (v > TB_WIN_BOUND) v -= ply - 1;
+        if (v < -TB_WIN_BOUND) v += ply - 1;
         p.value = v;
         return p;
     }
@@ -39,9 +39,9 @@ TTProbe tt_probe(const Engine& e, int ply) {
 // Records a result: the position's own slot or the first empty one, else the
 // shallowest slot of an older search, else the shallowest slot of all.
 void tt_store(Engine& e, int ply, int depth, int flag, int value, Move move) {
-    if (value > MATE_BOUND)
+    if (value > TB_WIN_BOUND)
         value += ply - 1;
-    else if (value < -MATE_BOUND)
+    else if (value < -TB_WIN_BOUND)
         value -= ply - 1;
     const uint64_t key = e.position.hash_key;
     const uint32_t gen = e.tt_generation;

@@ -1,5 +1,5 @@
 // Transposition table: buckets of four 16-byte slots, a sequence number per
-// search for replacement, mate scores stored relative to the storing node.
+// search for replacement, mate and table-win scores stored relative to the storing node.
 #pragma once
 
 #include "engine/engine.h"
@@ -12,8 +12,8 @@ struct TTProbe {
     bool hit;      // a slot with the key and a non-zero flag
     int flag;
     int depth;
-    int value;     // mate scores adjusted back to this ply
-    int raw_value; // the stored value before the mate adjustment
+    int value;     // mate and table-win scores adjusted back to this ply
+    int raw_value; // the stored value before that adjustment
     Move move;     // the slot's move on any key match, else 0
 };
 

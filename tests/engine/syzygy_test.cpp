@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "board/move_text.h"
+#include "moves/move_text.h"
 #include "engine/syzygy.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"

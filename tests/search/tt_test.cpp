@@ -90,8 +90,14 @@ TEST(TranspositionTable, MateScoresAreStoredRelativeToTheStoringNode) {
     EXPECT_EQ(probe_key(e, 43, 5).raw_value, -29994);
     EXPECT_EQ(probe_key(e, 43, 3).value, -29992);
 
-    store_key(e, 44, 3, 0, 29936, TT_EXACT, 5);  // the bound itself is no mate score
-    EXPECT_EQ(probe_key(e, 44, 3).value, 29936);
+    // Table wins lose a point per ply like mates; the band starts above TB_WIN_BOUND.
+    store_key(e, 44, 3, 0, TB_WIN_SCORE - 5, TT_EXACT, 5);
+    EXPECT_EQ(probe_key(e, 44, 5).raw_value, TB_WIN_SCORE - 1);
+    EXPECT_EQ(probe_key(e, 44, 3).value, TB_WIN_SCORE - 3);
+    store_key(e, 45, 3, 0, 5 - TB_WIN_SCORE, TT_EXACT, 5);
+    EXPECT_EQ(probe_key(e, 45, 3).value, 3 - TB_WIN_SCORE);
+    store_key(e, 46, 3, 0, TB_WIN_BOUND, TT_EXACT, 5);  // the bound itself is an ordinary score
+    EXPECT_EQ(probe_key(e, 46, 3).value, TB_WIN_BOUND);
 }
 
 TEST(TranspositionTable, UntouchedSlotMatchingKeyZeroIsAMiss) {

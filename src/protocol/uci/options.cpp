@@ -1,5 +1,6 @@
 // UCI identification, the option list, "setoption" and the start-up
 // allocation of the three hash tables.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,15 +12,18 @@ namespace {
 
 enum Option : int {
     HASH, EVAL_CACHE_MB, PAWN_INFO_CACHE_MB, CLEAR_HASH, PONDER, MULTIPV, FEN_VERSION,
-    UCI_SHOWCURRLINE, UCI_CHESS960, INFO_DEPTH, OPTION_COUNT
+    UCI_SHOWCURRLINE, UCI_CHESS960, INFO_DEPTH, SYZYGY_PATH, SYZYGY_PROBE_DEPTH, SYZYGY_50_MOVE_RULE,
+    SYZYGY_PROBE_LIMIT, OPTION_COUNT
 };
 
 constexpr const char* OPTION_NAMES[OPTION_COUNT] = {
     "Hash", "Eval_Cache_MB", "Pawn_Info_Cache_MB", "Clear_Hash", "Ponder", "MultiPV",
-    "FEN_Version", "UCI_ShowCurrLine", "UCI_Chess960", "Info_Depth"};
+    "FEN_Version", "UCI_ShowCurrLine", "UCI_Chess960", "Info_Depth", "SyzygyPath", "SyzygyProbeDepth",
+    "Syzygy50MoveRule", "SyzygyProbeLimit"};
 
 constexpr int32_t MAX_TABLE_MB = 8192;
 constexpr int INFO_DEPTH_MAX = 64;
+constexpr int SYZYGY_PROBE_DEPTH_MAX = 100;
 
 // Megabytes actually held by a table of count entries (0 when absent).
 unsigned long long held_mb(const void* storage, uint32_t count, uint32_t entry_size) {
@@ -54,7 +58,7 @@ const char* option_value(Tokenizer& t) {
 
 }  // namespace
 
-// The reply to "uci": name, author, the ten options and "uciok".
+// The reply to "uci": name, author, the options and "uciok".
 void print_uci_identity() {
     std::printf("id name Tavik %s\n", "0.9.2.2 RX");
     std::printf("id author Ansel Trevane\n");
@@ -69,6 +73,12 @@ void print_uci_identity() {
     std::printf("option name %s type check default false\n", OPTION_NAMES[UCI_SHOWCURRLINE]);
     std::printf("option name %s type check default false\n", OPTION_NAMES[UCI_CHESS960]);
     std::printf("option name %s type spin default 1 min 1 max %d\n", OPTION_NAMES[INFO_DEPTH], INFO_DEPTH_MAX);
+    std::printf("option name %s type string default <empty>\n", OPTION_NAMES[SYZYGY_PATH]);
+    std::printf("option name %s type spin default 1 min 1 max %d\n", OPTION_NAMES[SYZYGY_PROBE_DEPTH],
+                SYZYGY_PROBE_DEPTH_MAX);
+    std::printf("option name %s type check default true\n", OPTION_NAMES[SYZYGY_50_MOVE_RULE]);
+    std::printf("option name %s type spin default %d min 0 max %d\n", OPTION_NAMES[SYZYGY_PROBE_LIMIT],
+                SYZYGY_MAX_PIECES, SYZYGY_MAX_PIECES);
     std::printf("uciok\n");
 }
 
@@ -132,6 +142,32 @@ bool setoption(Engine& e, Tokenizer& t) {
         const char* value = option_value(t);
         if (!value) return false;
         e.info_depth = parse_int(value);
+        return true;
+    }
+    case SYZYGY_PATH: {
+        // The folders may hold blanks: the value is the rest of the line;
+        // none at all is the empty path.
+        next_token(t);  // "value"
+        const SyzygyLoad r = set_syzygy_path(e, rest_of_line(t));
+        std::printf("info string %s\n", r.message);
+        return true;
+    }
+    case SYZYGY_PROBE_DEPTH:
+    case SYZYGY_PROBE_LIMIT: {
+        const char* value = option_value(t);
+        if (!value) return false;
+        const int32_t v = parse_int(value);
+        if (option == SYZYGY_PROBE_DEPTH)
+            e.syzygy_probe_depth = std::clamp(v, 1, SYZYGY_PROBE_DEPTH_MAX);
+        else
+            e.syzygy_probe_limit = std::clamp(v, 0, SYZYGY_MAX_PIECES);
+        update_syzygy_limits(e);
+        return true;
+    }
+    case SYZYGY_50_MOVE_RULE: {
+        const char* value = option_value(t);
+        if (value && std::strcmp(value, "true") == 0) e.syzygy_rule50 = true;
+        if (value && std::strcmp(value, "false") == 0) e.syzygy_rule50 = false;
         return true;
     }
     default:  // UCI_ShowCurrLine is refused, and so is an unknown name

@@ -15,10 +15,13 @@ double nodes_per_second(const Engine& e) {
     return e.limits.elapsed > 0 ? double(e.stats.nodes) * 1000.0 / e.limits.elapsed : 0.0;
 }
 
-// Depth, time, nodes, speed and table fill of the search so far.
+// Depth, time, nodes, speed and table fill of the search so far; the
+// tablebase hits too while there are tables to probe.
 void progress_line(Engine& e) {
-    std::printf("info depth %d time %d nodes %llu nps %.0f hashfull %.0f\n", e.iteration_depth, e.limits.elapsed,
+    std::printf("info depth %d time %d nodes %llu nps %.0f hashfull %.0f", e.iteration_depth, e.limits.elapsed,
                 ull(e.stats.nodes), nodes_per_second(e), hashfull(e));
+    if (e.tb_pieces) std::printf(" tbhits %llu", ull(e.stats.tb_hits));
+    std::fputc('\n', stdout);
 }
 
 // A principal variation's moves, each followed by a space, up to its first 0.
