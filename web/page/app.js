@@ -79,6 +79,13 @@ async function refresh() {
   game.keys.push(repetitionKey(answer.fen));
   game.over = result();
   await board.setPosition(answer.fen.split(' ')[0], true);
+  // The last move stays marked, so that Tavik's reply is easy to see.
+  board.removeMarkers(MARKER_TYPE.square);
+  const last = game.moves[game.moves.length - 1];
+  if (last) {
+    board.addMarker(MARKER_TYPE.square, last.slice(0, 2));
+    board.addMarker(MARKER_TYPE.square, last.slice(2, 4));
+  }
   $('fen').value = answer.fen;
   showMoves();
   game.busy = false;
@@ -169,6 +176,7 @@ board.enableMoveInput((event) => {
 });
 
 async function newGame(startFen, chess960, user) {
+  game.busy = true;
   game.generation++;
   await player.stop();
   game.startFen = startFen;
@@ -190,6 +198,7 @@ $('new-game').addEventListener('click', () => {
 
 $('takeback').addEventListener('click', async () => {
   if (game.busy || game.moves.length === 0) return;
+  game.busy = true;
   game.generation++;
   await player.stop();
   // Back to the person's last turn: their move, and Tavik's reply if it came.
