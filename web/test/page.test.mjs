@@ -41,7 +41,7 @@ const state = () => page.evaluate(() => ({
 
 // The piece shown on a square ('wp', 'bk', ...) or null.
 const pieceOn = (square) => page.evaluate((sq) => {
-  const g = document.querySelector(`#board g[data-square="${sq}"]`);
+  const g = document.querySelector(`#board g[data-piece][data-square="${sq}"]`);
   return g ? g.getAttribute('data-piece') : null;
 }, square);
 
