@@ -19,6 +19,7 @@ void engine_init(Engine& e, int protocol) {
     e.syzygy_probe_limit = SYZYGY_MAX_PIECES;
     e.syzygy_rule50 = true;
     update_syzygy_limits(e);
+    e.move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
     e.debug = false;
     e.xboard_game = nullptr;
     reset_search_state(e);
@@ -36,7 +37,7 @@ void reset_search_state(Engine& e) {
         l.time_given[WHITE] = l.time_given[BLACK] = 0;
     }
     l.mate = l.depth = l.nodes = l.movetime = 0;
-    l.searchmoves_given = 0;
+    l.searchmoves_given = l.single_move = 0;
     e.iteration_depth = 0;
     e.root_material[WHITE] = e.root_material[BLACK] = 0;
     std::memset(static_cast<void*>(e.move_store), 0, sizeof(e.move_store));

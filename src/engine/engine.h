@@ -20,6 +20,11 @@ constexpr int MOVE_STORE_SIZE = MAX_PLY * MAX_MOVES;
 
 enum Protocol : int { PROTOCOL_NONE = 0, PROTOCOL_UCI = 1, PROTOCOL_XBOARD = 2 };
 
+// Move Overhead: the time the interface and the pipe take per move, outside
+// the engine's own count (ms).
+constexpr int DEFAULT_MOVE_OVERHEAD_MS = 30;
+constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
+
 struct SearchLimits {
     uint8_t infinite;
     int32_t wtime, btime, winc, binc, movestogo;
@@ -29,6 +34,9 @@ struct SearchLimits {
     // A clock was given for that colour (a clock of 0 or less then means
     // "move at once", never "no time limit").
     uint8_t time_given[2];
+    // The root has a single legal move: nothing to choose, so a search with a
+    // time limit answers after its first iteration.
+    uint8_t single_move;
 };
 
 // The evaluation's own counters come first (EvalStats).
@@ -94,6 +102,7 @@ struct Engine : EvalCaches {
     uint32_t tt_size_mb;
     uint32_t eval_cache_mb;
     uint32_t pawn_cache_mb;
+    int32_t move_overhead;  // ms, 0..MAX_MOVE_OVERHEAD_MS
     int32_t protocol;
     SearchOutput output;
     int32_t syzygy_probe_depth;  // 1..100

@@ -190,6 +190,7 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
         best_score = alpha = -MATE_SCORE;
         if (e.tb_root) show_table_result(e, k);
         report_iteration(e);
+        if (e.limits.single_move && time_up(e)) break;  // the only move, searched once
     }
     return false;
 }
@@ -231,6 +232,7 @@ bool run_search(Engine& e) {
         generate_moves(list);
     }
     if (list.end == list.begin) return false;
+    e.limits.single_move = list.end - list.begin == 1;
     e.tb_root = false;
     if (e.tb_pieces) rank_root_moves(e, list);
 

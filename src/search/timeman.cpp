@@ -10,13 +10,17 @@
 
 namespace {
 
-// Time the engine loses outside its own count (output, the interface, the
-// operating system) on every move.
-constexpr int OVERHEAD_MS = 30;
+// Moves assumed still to come when the time control names none (sudden
+// death): the divisor of the clock.
+constexpr int SUDDEN_DEATH_MOVES = 30;
 
 }  // namespace
 
 // Sets start_time and, unless the search is infinite, the budget and reserve.
+// Every move costs its budget plus the Move Overhead (time the interface and
+// the pipe take, outside the engine's count), so the overhead of every move
+// still to be played in the time control is set aside before the clock is
+// divided: the clock then lasts the whole control.
 void allocate_time(Engine& e) {
     SearchLimits& l = e.limits;
     l.start_time = now_ms();
@@ -25,16 +29,19 @@ void allocate_time(Engine& e) {
     const int side = e.root_side;
     const int time = side == WHITE ? l.wtime : l.btime;
     const int inc = side == WHITE ? l.winc : l.binc;
+    const int overhead = std::clamp(e.move_overhead, 0, MAX_MOVE_OVERHEAD_MS);
     if (l.movetime > 0) {
-        l.budget = std::max(1, l.movetime - OVERHEAD_MS);
+        l.budget = std::max(1, l.movetime - overhead);
     } else {
-        const int64_t divisor = l.movestogo > 0 ? int64_t(l.movestogo) + 1 : 30;
-        l.budget = int32_t(time / divisor + inc / 2);
+        const int64_t moves = l.movestogo > 0 ? int64_t(l.movestogo) : SUDDEN_DEATH_MOVES;
+        const int64_t divisor = l.movestogo > 0 ? moves + 1 : SUDDEN_DEATH_MOVES;
+        const int64_t usable = std::max<int64_t>(0, int64_t(time) - int64_t(overhead) * moves);
+        l.budget = int32_t(usable / divisor + inc / 2);
         if (l.time_given[side]) {
             // Never plan to use the whole clock: keep the overhead plus a
             // twentieth of what is left, and move at once on an empty clock.
-            const int margin = OVERHEAD_MS + time / 20;
-            l.budget = time <= 0 ? 1 : std::max(1, std::min(l.budget, time - margin));
+            const int64_t margin = int64_t(overhead) + time / 20;
+            l.budget = time <= 0 ? 1 : int32_t(std::max<int64_t>(1, std::min<int64_t>(l.budget, time - margin)));
         }
     }
     l.reserve = l.budget / 4 + inc / 4;
@@ -49,12 +56,12 @@ void allocate_time(Engine& e) {
 }
 
 // The budget is spent: a time limit exists (a fixed move time or a clock for
-// the side to move at the root), it is exceeded, and the search is neither
-// pondering nor infinite.
+// the side to move at the root), it is exceeded (a single legal move needs no
+// time at all), and the search is neither pondering nor infinite.
 bool time_up(const Engine& e) {
     const SearchLimits& l = e.limits;
     const bool limited = l.movetime > 0 || l.time_given[e.root_side & 1];
-    return limited && l.elapsed > l.budget && !e.pondering && !l.infinite;
+    return limited && (l.single_move || l.elapsed > l.budget) && !e.pondering && !l.infinite;
 }
 
 // The opponent played the expected move: the budget now counts from here.

@@ -27,6 +27,7 @@ inline Engine& fresh_engine(const char* fen) {
     e.protocol = PROTOCOL_NONE;
     e.multipv = 1;
     e.info_depth = 1;
+    e.move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
     resize_tt(e, 1);
     resize_eval_cache(e, 1);
     resize_pawn_cache(e, 1);
