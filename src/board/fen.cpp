@@ -4,6 +4,7 @@
 #include "board/fen.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "core/text.h"
@@ -183,6 +184,25 @@ bool parse_fen(Position& pos, const char* text, int& fen_version) {
     pos = p;
     if (chess960_letters) fen_version = 2;
     return true;
+}
+
+bool join_fen_fields(Tokenizer& t, char* out, int capacity, const char* stop_word) {
+    int used = 0;
+    bool fits = true;
+    for (int field = 0; field < FIELD_COUNT && !(stop_word && next_token_is(t, stop_word)); ++field) {
+        const char* token = next_token(t);
+        if (!token) break;
+        const int length = int(std::strlen(token));
+        if (used + length + 2 > capacity) {
+            fits = false;
+            continue;
+        }
+        std::memcpy(out + used, token, size_t(length));
+        used += length;
+        out[used++] = ' ';
+    }
+    out[used] = 0;
+    return fits;
 }
 
 void write_fen(const Position& pos, char* out) {

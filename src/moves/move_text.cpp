@@ -116,11 +116,5 @@ Move parse_move(const char* text, const Position& pos) {
 Move parse_legal_move(const char* text, Position& pos) {
     Move m = parse_move(text, pos);
     if (m == MOVE_INVALID) return MOVE_INVALID;
-    MoveEntry storage[MAX_MOVES];
-    MoveList list;
-    movelist_init(list, storage, pos);
-    generate_moves(list);
-    for (MoveEntry* e = list.begin; e != list.end; ++e)
-        if (e->move == m) return m;
-    return MOVE_INVALID;
+    return is_legal_move(pos, m) ? m : MOVE_INVALID;
 }

@@ -480,6 +480,17 @@ void generate_quiescence_moves(MoveList& list) {
     finish_list(list);
 }
 
+bool is_legal_move(Position& pos, Move m, Move* first) {
+    MoveEntry storage[MAX_MOVES];
+    MoveList list;
+    movelist_init(list, storage, pos);
+    generate_moves(list);
+    if (first) *first = list.begin != list.end ? list.begin->move : 0;
+    for (const MoveEntry* entry = list.begin; entry != list.end; ++entry)
+        if (entry->move == m) return true;
+    return false;
+}
+
 int count_legal_moves(Position& pos) {
     return pos.side == WHITE ? Generator<WHITE>::count(pos) : Generator<BLACK>::count(pos);
 }

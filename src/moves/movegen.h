@@ -13,6 +13,10 @@ void generate_captures(MoveList& list);
 // placeholder entry (NULL_MOVE, score SCORE_NEVER), which is never handed out.
 void generate_quiescence_moves(MoveList& list);
 
+// Whether m is one of the legal moves of pos; first, when given, receives
+// the first legal move in generation order (0 when there is none).
+bool is_legal_move(Position& pos, Move m, Move* first = nullptr);
+
 // Number of legal moves, for perft's last ply.
 int count_legal_moves(Position& pos);
 

@@ -91,12 +91,7 @@ inline void update_pv(Engine& e, int ply, Move m) {
 // position with the same key, so it enters the line only when it is legal here.
 inline void set_hash_pv(Engine& e, int ply, Move m) {
     PlyFrame& f = e.ply_frames[ply];
-    bool legal = false;
-    if (m) {
-        generate_moves(f.moves);
-        for (const MoveEntry* it = f.moves.begin; it != f.moves.end && !legal; ++it) legal = it->move == m;
-    }
-    f.pv[ply] = legal ? m : 0;
+    f.pv[ply] = m && is_legal_move(e.position, m) ? m : 0;
     if (ply < 63) f.pv[ply + 1] = 0;
 }
 

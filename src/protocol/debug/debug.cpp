@@ -159,11 +159,9 @@ void bench(Engine& e, Tokenizer& args) {
         e.limits = SearchLimits{};
         e.limits.depth = depth;
         e.stop_search = false;
-        e.searching = true;
         const int32_t start = now_ms();
         search_root(e);
         elapsed += now_ms() - start;
-        e.searching = false;
         total += e.stats.nodes;
     }
 

@@ -31,8 +31,9 @@ constexpr const char* WORDS[WORD_COUNT] = {
     "movetime", "searchmoves", "debug", "register", "quit"};
 
 constexpr int MAX_DEPTH_LIMIT = 64;
-// Six FEN fields, each followed by one space, and the terminator.
-constexpr int FEN_TEXT_SIZE = 104;
+// The longest FEN text "position fen" takes, with its terminator; a longer
+// one can only carry absurd move counters and is refused.
+constexpr int FEN_TEXT_LIMIT = 104;
 // Before a game outgrows the undo stack (leaving room for the search's own
 // plies), the oldest records are dropped down to this many.
 constexpr int HISTORY_KEPT = 200;
@@ -65,22 +66,8 @@ void defer_rest(Engine& e, const char* token, const Tokenizer& t) {
 // word "moves") and sets the position from them. Any refusal (fields missing,
 // too long, or no playable game) is reported and leaves the position as it was.
 bool read_fen(Engine& e, Tokenizer& t) {
-    char text[FEN_TEXT_SIZE];
-    int used = 0;
-    bool fits = true;
-    for (int field = 0; field < 6 && !next_token_is(t, "moves"); ++field) {
-        const char* token = next_token(t);
-        if (!token) break;
-        int length = int(std::strlen(token));
-        if (used + length + 2 > FEN_TEXT_SIZE) {
-            fits = false;
-            continue;
-        }
-        std::memcpy(text + used, token, size_t(length));
-        used += length;
-        text[used++] = ' ';
-    }
-    text[used] = 0;
+    char text[FEN_BUFFER_SIZE];
+    const bool fits = join_fen_fields(t, text, FEN_TEXT_LIMIT, "moves");
     if (fits && parse_fen(e.position, text, e.fen_version)) return true;
     std::printf("info string Error: illegal FEN\n");
     return false;
@@ -140,18 +127,13 @@ int32_t* limit_field(Engine& e, int word) {
 
 }  // namespace
 
-// The UCI main loop: identity first (the "uci" was read at start-up), then
-// one line at a time; the end of the input is taken as "quit".
 // Runs the search a line asked for, then every command that was held back
 // during it (each of which may ask for another search), in arrival order.
 bool uci_execute_line(Engine& e) {
     uci_handle_line(e);
     for (;;) {
         if (!e.stop_search) {
-            e.searching = true;
-            bool searched = search_root(e);
-            e.searching = false;
-            if (!searched) {
+            if (!search_root(e)) {
                 std::printf("info string Error: No legal moves\n");
                 std::printf("bestmove 0000\n");
             }
@@ -163,6 +145,8 @@ bool uci_execute_line(Engine& e) {
     }
 }
 
+// The UCI main loop: identity first (the "uci" was read at start-up), then
+// one line at a time; the end of the input is taken as "quit".
 [[noreturn]] void uci_loop() {
     print_uci_identity();
     Engine e;

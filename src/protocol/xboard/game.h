@@ -42,7 +42,6 @@ struct XboardGame {
     bool post;
     bool discard_result;  // the running ponder search was refuted: play nothing
     char hint[12];
-    MoveEntry legal_moves[MAX_MOVES];
     // Table sizes asked for while a search ran, applied when it has ended (0 = none).
     uint32_t pending_tt_mb, pending_eval_cache_mb, pending_pawn_cache_mb;
     // The last ponder or analysis search covers the game as it stands: wait

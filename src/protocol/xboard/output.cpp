@@ -14,17 +14,6 @@ namespace {
 // and the interface's own handling of it, which the engine cannot see.
 constexpr int32_t INTERFACE_LAG_MS = 5;
 
-// Whether m is legal in the game; the list is left in legal_moves.
-bool legal_in_game(XboardGame& g, Move m, Move& first_legal) {
-    MoveList list;
-    movelist_init(list, g.legal_moves, g.position);
-    generate_moves(list);
-    first_legal = list.begin != list.end ? list.begin->move : 0;
-    for (const MoveEntry* entry = list.begin; entry != list.end; ++entry)
-        if (entry->move == m) return true;
-    return false;
-}
-
 // The interface's form of a score: centipawns, or 100000 + N for a mate in
 // N moves and -100000 - N for mated in N moves (N counted as under UCI).
 int32_t xboard_score(int32_t score) {
@@ -64,7 +53,7 @@ void xboard_play_move(Engine& e, Move best, Move ponder) {
     // The search ran on a copy of the game; a move that is not legal in the
     // game itself (or none at all) gives way to the first legal one.
     Move first_legal;
-    if (!legal_in_game(g, best, first_legal)) best = first_legal;
+    if (!is_legal_move(g.position, best, &first_legal)) best = first_legal;
     g.mode = XboardMode::Idle;
     if (!best) return;
     char text[12];
@@ -80,7 +69,7 @@ void xboard_play_move(Engine& e, Move best, Move ponder) {
     if (charged && clock.time_left > INT32_MIN + INTERFACE_LAG_MS) clock.time_left -= INTERFACE_LAG_MS;
     make_move(g.position, best);
     record_clocks(g);
-    if (g.ponder_after_move && ponder && legal_in_game(g, ponder, first_legal)) {
+    if (g.ponder_after_move && ponder && is_legal_move(g.position, ponder)) {
         move_to_text(g.hint, ponder, g.position, e.fen_version);
         g.mode = XboardMode::Pondering;
         g.expected_move = ponder;

@@ -36,13 +36,9 @@ constexpr const char* COMMANDS[] = {
     "analyze",  "computer", "name",   "rating", "memory",  "exit",  "accepted", "rejected", ".",      "remove"};
 static_assert(sizeof COMMANDS / sizeof COMMANDS[0] == COMMAND_COUNT);
 
-// Room for six FEN fields, each followed by a space, and the terminator.
-constexpr int SETBOARD_BUFFER = 112;
-
-[[noreturn]] void quit(Engine& e) {
-    free_tables(e);
-    std::exit(0);
-}
+// The longest FEN text "setboard" takes, with its terminator; a longer one
+// can only carry absurd move counters and is refused.
+constexpr int SETBOARD_TEXT_LIMIT = 112;
 
 void not_legal_now(const char* word) { std::printf("Error (command not legal now): %s\n", word); }
 void unknown_command(const char* word) { std::printf("Error (unknown command): %s\n", word); }
@@ -157,22 +153,8 @@ void set_level(Engine& e, Tokenizer& args) {
 void set_board(Engine& e, Tokenizer& args) {
     XboardGame& g = *e.xboard_game;
     e.stop_search = true;
-    char fen[SETBOARD_BUFFER];
-    int length = 0;
-    bool fits = true;
-    for (int fields = 0; fields < 6; ++fields) {
-        const char* field = next_token(args);
-        if (!field) break;
-        int n = int(std::strlen(field));
-        if (length + n + 1 >= SETBOARD_BUFFER) {
-            fits = false;
-            continue;
-        }
-        std::memcpy(fen + length, field, size_t(n));
-        fen[length + n] = ' ';
-        length += n + 1;
-    }
-    fen[length] = 0;
+    char fen[FEN_BUFFER_SIZE];
+    const bool fits = join_fen_fields(args, fen, SETBOARD_TEXT_LIMIT, nullptr);
     // parse_fen leaves the position untouched when it refuses the text.
     if (!fits || !parse_fen(g.position, fen, e.fen_version)) {
         std::printf("tellusererror Illegal position\n");
@@ -265,27 +247,11 @@ int game_draw_state(const Position& pos) {
     return 0;
 }
 
-namespace {
-
-// The move named by text when it is legal in the game, else MOVE_INVALID.
-Move find_legal_move(XboardGame& g, const char* text) {
-    Move m = parse_move(text, g.position);
-    if (m == MOVE_INVALID) return MOVE_INVALID;
-    MoveList list;
-    movelist_init(list, g.legal_moves, g.position);
-    generate_moves(list);
-    for (const MoveEntry* entry = list.begin; entry != list.end; ++entry)
-        if (entry->move == m) return m;
-    return MOVE_INVALID;
-}
-
-}  // namespace
-
 void xboard_usermove(Engine& e, Tokenizer& args) {
     XboardGame& g = *e.xboard_game;
     const char* text = next_token(args);
     if (!text) return;
-    Move m = find_legal_move(g, text);
+    Move m = parse_legal_move(text, g.position);
     if (m == MOVE_INVALID) {
         std::printf("Illegal move: %s\n", text);
         return;
@@ -343,7 +309,7 @@ void xboard_handle_line(Engine& e) {
             break;
         case USERMOVE: xboard_usermove(e, args); break;
         case MOVE_NOW: e.stop_search = true; break;
-        case QUIT: quit(e);
+        case QUIT: quit_engine(e);
         case PING:
             if (const char* n = next_token(args)) {
                 // Pondering and analysing do not count: the answer goes out at
@@ -453,9 +419,7 @@ bool read_command(Engine& e) {
 // legal move.
 bool run_search(Engine& e) {
     XboardGame& g = *e.xboard_game;
-    e.searching = true;
     bool searched = search_root(e);
-    e.searching = false;
     e.stop_search = true;
     e.pondering = false;
     if (g.pending_tt_mb || g.pending_eval_cache_mb || g.pending_pawn_cache_mb) {
@@ -521,24 +485,22 @@ void xboard_loop(bool ignore_sigint) {
     Engine e{};
     engine_init(e, PROTOCOL_XBOARD);
     e.output = XBOARD_OUTPUT;
-    resize_tt(e, e.tt_size_mb);
-    resize_eval_cache(e, e.eval_cache_mb);
-    resize_pawn_cache(e, e.pawn_cache_mb);
     XboardGame game{};
     // A game the interface never set up with "new" or "setboard" is the
     // standard one: a board without kings has no moves to search or play.
     set_start_position(game.position);
     game.post = true;
     e.xboard_game = &game;
+    resize_tables(e, e.tt_size_mb, e.eval_cache_mb, e.pawn_cache_mb);
 
-    if (!read_command(e)) quit(e);
+    if (!read_command(e)) quit_engine(e);
     if (!game.protover_seen) {
         std::printf("Error (Tavik requires xboard version 2)\n");
-        quit(e);
+        quit_engine(e);
     }
     while (xboard_step(e)) {
     }
-    quit(e);
+    quit_engine(e);
 }
 
 // One turn of the loop: the pending pong, then what the mode asks for.
