@@ -10,7 +10,10 @@
 //   = N           the exit status expected (default 0)
 //   $ words       command-line arguments of the engine (default none)
 //   # text        a comment
-// After the last input line the engine's standard input is closed.
+// After the last input line the engine's standard input is closed. The engine
+// runs in tests/data, so a case names test files relative to it (syzygy/...);
+// the cases named syzygy_* need a build with tablebases and are skipped in
+// one without.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -85,6 +88,7 @@ RunResult run_engine(const std::vector<std::string>& arguments, const std::vecto
         close(to_child[1]);
         close(from_child[0]);
         close(from_child[1]);
+        if (chdir(TAVIK_E2E_DATA "/..") != 0) _exit(126);
         execv(TAVIK_BINARY, argv.data());
         _exit(127);
     }
@@ -163,6 +167,9 @@ std::string describe(const Case& c, const RunResult& r) {
 class ScriptTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ScriptTest, OutputMatches) {
+#if !defined(TAVIK_SYZYGY)
+    if (GetParam().rfind("syzygy_", 0) == 0) GTEST_SKIP() << "a build without tablebases";
+#endif
     std::filesystem::path path = std::filesystem::path(TAVIK_E2E_DATA) / (GetParam() + ".e2e");
     Case c = load_case(path);
     RunResult r = run_engine(c.arguments, c.input);

@@ -26,7 +26,7 @@ constexpr Feature FEATURES[] = {
     {"variants", "\"normal,fischerandom\"", false},      {"colors", "0", false},
     {"ics", "0", true},        {"pause", "0", false},    {"nps", "1", false},
     {"debug", "1", false},     {"memory", "1", false},   {"smp", "0", false},
-    {"playother", "1", false},
+    {"playother", "1", false}, {"egt", "\"syzygy\"", false},
 };
 
 struct SizeOption {

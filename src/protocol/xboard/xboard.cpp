@@ -26,14 +26,15 @@ namespace {
 enum Command : int {
     PROTOVER, GO, USERMOVE, MOVE_NOW, QUIT, PING, DRAW, RESULT, OPTION, NEW, VARIANT, RANDOM, FORCE,
     PLAYOTHER, WHITE_CMD, BLACK_CMD, LEVEL, ST, SD, NPS, TIME, OTIM, SETBOARD, HINT, BK, UNDO, HARD, EASY,
-    POST, NOPOST, ANALYZE, COMPUTER, NAME, RATING, MEMORY, EXIT, ACCEPTED, REJECTED, DOT, REMOVE,
+    POST, NOPOST, ANALYZE, COMPUTER, NAME, RATING, MEMORY, EXIT, ACCEPTED, REJECTED, DOT, EGTPATH, REMOVE,
     COMMAND_COUNT
 };
 constexpr const char* COMMANDS[] = {
     "protover", "go",     "usermove", "?",     "quit",     "ping",  "draw",     "result",   "option", "new",
     "variant",  "random", "force",    "playother", "white", "black", "level",  "st",       "sd",     "nps",
     "time",     "otim",   "setboard", "hint",  "bk",       "undo",  "hard",     "easy",     "post",   "nopost",
-    "analyze",  "computer", "name",   "rating", "memory",  "exit",  "accepted", "rejected", ".",      "remove"};
+    "analyze",  "computer", "name",   "rating", "memory",  "exit",  "accepted", "rejected", ".",      "egtpath",
+    "remove"};
 static_assert(sizeof COMMANDS / sizeof COMMANDS[0] == COMMAND_COUNT);
 
 // The longest FEN text "setboard" takes, with its terminator; a longer one
@@ -178,6 +179,18 @@ void set_memory(Engine& e, Tokenizer& args) {
     int32_t n = parse_int(value);
     uint32_t tt = uint32_t((n > 5 ? n : 5) - 4);
     resize_tables(e, tt, 3, 1);
+}
+
+// "egtpath syzygy PATH": the Syzygy tables of the folders in PATH (the rest
+// of the line, blanks included), with the outcome told to the user.
+void set_egtpath(Engine& e, Tokenizer& args) {
+    const char* kind = next_token(args);
+    if (!kind || std::strcmp(kind, "syzygy") != 0) {
+        std::printf("telluser Error: no %s tablebases, only syzygy\n", kind ? kind : "such");
+        return;
+    }
+    const SyzygyLoad r = set_syzygy_path(e, rest_of_line(args));
+    std::printf("telluser %s\n", r.message);
 }
 
 // A line read by the polling of a running search has waited in the input
@@ -375,6 +388,14 @@ void xboard_handle_line(Engine& e) {
             g.mode = XboardMode::Analyzing;
             break;
         case MEMORY: set_memory(e, args); break;
+        case EGTPATH:
+            // The tables cannot change under a running search's probes.
+            if (e.searching) {
+                hold_back(e, word, args);
+                break;
+            }
+            set_egtpath(e, args);
+            break;
         case REJECTED: feature_rejected(e, args); break;
         case REMOVE:  // the engine's and the opponent's last moves
             take_back(e);
