@@ -354,7 +354,58 @@ void unmake_board_impl(Position& pos, Move m, const BoardUndo& u) {
     pos.side = Us;
 }
 
+// make_impl's key arithmetic alone.
+template <int Us>
+uint64_t key_after_impl(const Position& pos, Move m) {
+    constexpr int Them = Us ^ 1;
+    constexpr int FWD = pawn_push(Us);
+    uint64_t h = pos.hash_key ^ castle_keys[pos.castling_info] ^ side_key;
+    int rights = pos.castling_info;
+    if (pos.ep_square != NO_SQUARE) h ^= ep_key;
+    if (m > 8) {
+        const int from = from_square(m), to = to_square(m);
+        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
+        if (x) {
+            h ^= piece_key(Them, x, to);
+            if (x == ROOK) {
+                if (to == pos.castle_squares[Them][0])
+                    rights &= ~KINGSIDE_BIT[Them];
+                else if (to == pos.castle_squares[Them][1])
+                    rights &= ~QUEENSIDE_BIT[Them];
+            }
+        }
+        if (p == PAWN) {
+            h ^= piece_key(Us, PAWN, from) ^ piece_key(Us, q ? q : PAWN, to);
+            if (!q) {
+                if (to == pos.ep_square)
+                    h ^= piece_key(Them, PAWN, to - FWD);
+                else if (ep_available(m))
+                    h ^= ep_key;
+            }
+        } else {
+            h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
+            if (p == ROOK) {
+                if (from == pos.castle_squares[Us][0]) rights &= ~KINGSIDE_BIT[Us];
+                if (from == pos.castle_squares[Us][1]) rights &= ~QUEENSIDE_BIT[Us];
+            } else if (p == KING) {
+                rights &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+            }
+        }
+    } else if (m != NULL_MOVE) {
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
+        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, CASTLE_KING_TO[Us][side]) ^
+             piece_key(Us, ROOK, CASTLE_ROOK_TO[Us][side]);
+        rights &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+    }
+    return h ^ castle_keys[rights];
+}
+
 }  // namespace
+
+uint64_t key_after(const Position& pos, Move m) {
+    return pos.side == WHITE ? key_after_impl<WHITE>(pos, m) : key_after_impl<BLACK>(pos, m);
+}
 
 void make_board_move(Position& pos, Move m, BoardUndo& undo) {
     if (pos.side == WHITE)

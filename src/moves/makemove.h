@@ -8,6 +8,12 @@ void make_move(Position& pos, Move m);
 // Takes back the last move made.
 void unmake_move(Position& pos);
 
+// The hash key make_move(pos, m) would leave (NULL_MOVE too), found from the
+// current key and the squares the move touches without making it: a search
+// starts the loads of the child's table entries with it, a whole make_move
+// before the child probes them.
+uint64_t key_after(const Position& pos, Move m);
+
 // What a board-only move changes besides the pieces, for taking it back.
 struct BoardUndo {
     int32_t ep_square;

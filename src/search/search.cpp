@@ -54,9 +54,14 @@ inline bool is_draw(const Position& pos) {
     return false;
 }
 
-// Starts loading the bucket the child node will probe first thing.
-inline void prefetch_bucket(const Engine& e) {
-    __builtin_prefetch(&e.tt_entries[e.position.hash_key & e.tt_mask]);
+// Makes m after starting the loads of the child's table bucket and
+// evaluation-cache entry, which it probes first thing: the key is known
+// before the move is made, so the loads overlap make_move.
+inline void make_and_prefetch(Engine& e, Move m) {
+    const uint64_t key = key_after(e.position, m);
+    __builtin_prefetch(&e.tt_entries[key & e.tt_mask]);
+    __builtin_prefetch(&e.eval_cache_entries[key & e.eval_cache_mask]);
+    make_move(e.position, m);
 }
 
 // This ply's list begins where the parent's list ends.
@@ -188,8 +193,7 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
     while (const Move m = movelist_next(list)) {
         ++k;
         ++e.stats.nodes;
-        make_move(pos, m);
-        prefetch_bucket(e);
+        make_and_prefetch(e, m);
         f.move_reducible = reducible_after(e, m);
         int score;
         if (k == 1) {
@@ -294,8 +298,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
     if (null_allowed && pos.material[WHITE] > 900 && pos.material[BLACK] > 900 && !parent.null_move_made &&
         !pos.in_check) {
         ++e.stats.null_tries;
-        make_move(pos, NULL_MOVE);
-        prefetch_bucket(e);
+        make_and_prefetch(e, NULL_MOVE);
         f.null_move_made = 1;
         const int v = depth > 3 ? -zw_search(e, 1 - beta, ply + 1, depth - 3)
                                 : -quiesce(e, -beta, 1 - beta, ply + 1, NO_EVAL);
@@ -315,8 +318,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
     while (const Move m = movelist_next(list)) {
         ++k;
         ++e.stats.nodes;
-        make_move(pos, m);
-        prefetch_bucket(e);
+        make_and_prefetch(e, m);
         f.move_reducible = reducible_after(e, m);
         int r = 0;
         if (f.move_reducible) {
@@ -402,8 +404,7 @@ int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
         ++e.stats.quiescence_nodes;
         any = true;
         if (!in_check && !promotion_piece(m) && captured_piece(m) < moving_piece(m) && see(m, pos) < 0) continue;
-        make_move(pos, m);
-        prefetch_bucket(e);
+        make_and_prefetch(e, m);
         const int v = -quiesce(e, -beta, -alpha, ply + 1, NO_EVAL);
         unmake_move(pos);
         if (v > alpha) {

@@ -1,7 +1,7 @@
 // Make/unmake: every field restored by unmake, every incremental sum equal to
-// its from-scratch value after make, the board-only move agreeing with the
-// full one, and the leaf counter agreeing with the generator, over whole
-// trees of tricky positions.
+// its from-scratch value after make, the board-only move and the predicted
+// key agreeing with the full move, and the leaf counter agreeing with the
+// generator, over whole trees of tricky positions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -131,7 +131,12 @@ bool walk(Position& pos, int depth, std::string& path) {
                 return false;
             }
         }
+        const uint64_t predicted = key_after(pos, moves[i]);
         make_move(pos, moves[i]);
+        if (pos.hash_key != predicted) {
+            ADD_FAILURE() << "key_after differs from the key make_move leaves after" << path;
+            return false;
+        }
         if (moves[i]) {
             const std::string differs = board_difference(board_only, board_state(pos));
             if (!differs.empty()) {
