@@ -14,6 +14,8 @@ toga2, all with the same Hash, the engines taking turns per position in a
 rotating order. An engine's speed is its last reported node count divided by
 the time reported on the same line.
 
+Start-up: Tavik's time to "uciok" and to "readyok" after a Hash of 1024 MB.
+
 The machine may be shared: only the ratios of one run mean something.
 
 usage: bench/versus_peers.py TAVIK [--rounds N] [--movetime MS] [--hash MB]
@@ -233,6 +235,28 @@ def run_nps(tavik, movetime, hash_mb):
     print()
 
 
+def run_startup(tavik, rounds=5):
+    """Time to "uciok", and from "setoption name Hash value 1024" to "readyok"."""
+    uciok, ready = [], []
+    for _ in range(rounds):
+        e = Engine(tavik)
+        start = time.perf_counter()
+        e.send("uci")
+        e.until(lambda l: l == "uciok")
+        mid = time.perf_counter()
+        e.send("setoption name Hash value 1024")
+        e.send("isready")
+        e.until(lambda l: l == "readyok")
+        end = time.perf_counter()
+        e.close()
+        uciok.append(mid - start)
+        ready.append(end - mid)
+    print("== start-up of tavik, median of %d: uciok %.1f ms (process start included), "
+          "readyok after Hash 1024 MB %.0f ms" % (rounds, 1000 * statistics.median(uciok),
+                                                  1000 * statistics.median(ready)))
+    print()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("tavik", help="the Tavik binary")
@@ -250,6 +274,7 @@ def main():
     print("started %s on %s" % (time.strftime("%Y-%m-%d %H:%M:%S"), os.uname().nodename))
     print()
     if not args.nps_only:
+        run_startup(args.tavik)
         run_perft(args.tavik, args.rounds)
     if not args.perft_only:
         run_nps(args.tavik, args.movetime, args.hash)

@@ -56,8 +56,14 @@ void sleep_ms(int ms);
 // Large tables are backed by huge pages where the system offers them: the
 // table is probed at random, and small pages would miss the TLB on nearly
 // every probe.
+// The pages may be backed only on first use (see prefault_table).
 void* allocate_table(size_t bytes);
 void release_table(void* p, size_t bytes);
+// Backs every page of a table from allocate_table with memory now, keeping
+// what it holds, so that a search does not wait for first touches. Kept
+// apart from the allocation: a run that never searches (perft, a script
+// that sets options and quits) never pays for it.
+void prefault_table(void* p, size_t bytes);
 
 // A table of count entries of entry_size bytes, or when that much cannot be
 // had the largest of count / 2, count / 4, ... down to smallest entries; count

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "core/line_input.h"
@@ -65,9 +64,9 @@ void sleep_ms(int ms) {
     }
 }
 
-// Anonymous mappings come zeroed. They are touched here, at allocation, so
-// that the first moves of a game do not pay for faulting the table in (with
-// huge pages each first touch zeroes 2 MB).
+// Anonymous mappings come zeroed; their pages are backed on first touch
+// (with huge pages each first touch zeroes 2 MB), or all at once by
+// prefault_table.
 void* allocate_table(size_t bytes) {
     if (bytes == 0) return nullptr;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -75,8 +74,18 @@ void* allocate_table(size_t bytes) {
 #ifdef MADV_HUGEPAGE
     madvise(p, bytes, MADV_HUGEPAGE);
 #endif
-    std::memset(p, 0, bytes);
     return p;
+}
+
+// The kernel backs the range writable without touching it (Linux 5.14 and
+// later); elsewhere each page is read and written back unchanged.
+void prefault_table(void* p, size_t bytes) {
+    if (!p || bytes == 0) return;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(p, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    volatile unsigned char* bytes_of = static_cast<unsigned char*>(p);
+    for (size_t i = 0; i < bytes; i += 4096) bytes_of[i] = bytes_of[i];
 }
 
 void release_table(void* p, size_t bytes) {

@@ -84,3 +84,6 @@ void* allocate_table(size_t bytes) {
 }
 
 void release_table(void* p, size_t) { std::free(p); }
+
+// The WebAssembly memory is backed as it grows.
+void prefault_table(void*, size_t) {}

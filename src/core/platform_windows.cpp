@@ -133,3 +133,11 @@ void* allocate_table(size_t bytes) {
 void release_table(void* p, size_t) {
     if (p) VirtualFree(p, 0, MEM_RELEASE);
 }
+
+// Committed pages are backed on first touch: each one is read and written
+// back unchanged.
+void prefault_table(void* p, size_t bytes) {
+    if (!p) return;
+    volatile unsigned char* bytes_of = static_cast<unsigned char*>(p);
+    for (size_t i = 0; i < bytes; i += 4096) bytes_of[i] = bytes_of[i];
+}

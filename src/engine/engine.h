@@ -132,6 +132,8 @@ struct Engine : EvalCaches {
     // Transposition table.
     uint32_t tt_buckets, tt_mask, tt_generation, tt_filled;
     TTBucket* tt_entries;
+    // Some table was allocated since the last prefault_tables.
+    bool tables_cold;
 
     bool debug;
     bool pondering;

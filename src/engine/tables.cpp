@@ -73,6 +73,7 @@ bool resize_tt(Engine& e, uint32_t megabytes) {
     void* fresh = allocate_table_halving(count, 1, sizeof(TTBucket));
     if (!fresh) return false;  // the old table, if any, stays in use
     free_tt(e);
+    e.tables_cold = true;
     e.tt_entries = static_cast<TTBucket*>(fresh);
     e.tt_buckets = count;
     e.tt_mask = count - 1;
@@ -100,6 +101,7 @@ void free_tt(Engine& e) {
 
 bool resize_eval_cache(Engine& e, uint32_t megabytes) {
     e.eval_cache_mb = megabytes;
+    e.tables_cold = true;
     return resize_cache(e.eval_cache_entries, e.eval_cache_count, e.eval_cache_mask, e.eval_cache_filled, megabytes);
 }
 void clear_eval_cache(Engine& e) { clear_cache(e.eval_cache_entries, e.eval_cache_count, e.eval_cache_filled); }
@@ -107,6 +109,7 @@ void free_eval_cache(Engine& e) { free_cache(e.eval_cache_entries, e.eval_cache_
 
 bool resize_pawn_cache(Engine& e, uint32_t megabytes) {
     e.pawn_cache_mb = megabytes;
+    e.tables_cold = true;
     return resize_cache(e.pawn_cache_entries, e.pawn_cache_count, e.pawn_cache_mask, e.pawn_cache_filled, megabytes);
 }
 void clear_pawn_cache(Engine& e) { clear_cache(e.pawn_cache_entries, e.pawn_cache_count, e.pawn_cache_filled); }
@@ -116,6 +119,14 @@ void clear_tables(Engine& e) {
     clear_tt(e);
     clear_eval_cache(e);
     clear_pawn_cache(e);
+}
+
+void prefault_tables(Engine& e) {
+    if (!e.tables_cold) return;
+    prefault_table(e.tt_entries, size_t(e.tt_buckets) * sizeof(TTBucket));
+    prefault_table(e.eval_cache_entries, size_t(e.eval_cache_count) * sizeof(EvalCacheEntry));
+    prefault_table(e.pawn_cache_entries, size_t(e.pawn_cache_count) * sizeof(PawnInfo));
+    e.tables_cold = false;
 }
 
 void free_tables(Engine& e) {

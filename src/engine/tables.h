@@ -23,6 +23,11 @@ void free_pawn_cache(Engine& e);
 // All three tables emptied in place, or released.
 void clear_tables(Engine& e);
 void free_tables(Engine& e);
+// Every page of the three tables backed by memory, when some table was
+// allocated since the last call; the contents stay as they are. Fresh
+// tables are only backed as they are touched until then, so that runs
+// which never search do not pay for them; "ready" means after this.
+void prefault_tables(Engine& e);
 
 // Releases the tables and ends the program with status 0: "quit", the end of
 // the input, or an interface that can no longer be written to.

@@ -178,6 +178,7 @@ void uci_handle_line(Engine& e) {
         }
         switch (word) {
         case ISREADY:
+            prefault_tables(e);
             std::printf("readyok\n");
             return;
         case PONDERHIT:

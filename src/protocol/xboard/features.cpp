@@ -98,4 +98,5 @@ void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb
     if (tt_mb) resize_tt(e, tt_mb);
     if (eval_mb) resize_eval_cache(e, eval_mb);
     if (pawn_mb) resize_pawn_cache(e, pawn_mb);
+    prefault_tables(e);
 }
