@@ -53,6 +53,21 @@ em++ -O3 -fexceptions -o "$dist/tavik.js" $objects \
   -sTOTAL_STACK=8388608 -sEXIT_RUNTIME=0 -sINVOKE_RUN=1 \
   -sFILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS='[]'
 
+# The benchmark's baseline (scripts/build-web.sh --baseline): the same
+# engine linked without Asyncify, into build-web/baseline/. It cannot wait
+# for input, so it starts on its first message and reads only what came.
+if [ "${1:-}" = "--baseline" ]; then
+  echo "== baseline without Asyncify (build-web/baseline)"
+  mkdir -p "$out/baseline"
+  em++ $cxxflags -DTAVIK_WEB_NO_ASYNCIFY -c src/core/platform_web.cpp -o "$out/baseline/platform_web.o"
+  em++ -O3 -fexceptions -o "$out/baseline/tavik.js" $(printf '%s\n' $objects | grep -v '/core/platform_web\.o$') \
+    "$out/baseline/platform_web.o" \
+    --pre-js "$root/web/engine/worker-pre.js" --pre-js "$root/web/bench/baseline-pre.js" \
+    -sENVIRONMENT=worker -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS='["callMain"]' \
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sMAXIMUM_MEMORY=4294967296 \
+    -sTOTAL_STACK=8388608 -sEXIT_RUNTIME=0
+  exit 0
+fi
 if [ "${1:-}" = "--engine" ]; then exit 0; fi
 
 # The page: its own files and the board package, copied as they are (plain

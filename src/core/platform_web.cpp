@@ -22,8 +22,17 @@
 // The queue itself lives in the worker's script (web/engine/worker-pre.js).
 EM_JS(int, web_take_byte, (), { return Module.tavikInput.takeByte(); });
 EM_JS(int, web_has_input, (), { return Module.tavikInput.hasInput() ? 1 : 0; });
+#ifndef TAVIK_WEB_NO_ASYNCIFY
 EM_ASYNC_JS(void, web_wait_input, (int timeout_ms), { await Module.tavikInput.waitInput(timeout_ms); });
 EM_ASYNC_JS(void, web_yield, (), { await Module.tavikInput.yieldOnce(); });
+#else
+// The benchmark's baseline without Asyncify: it is handed all of its input
+// before it starts, never yields, and ends when the input runs out.
+EM_JS(void, web_wait_input, (int timeout_ms), {
+    if (timeout_ms < 0) throw new Error('input ended');
+});
+EM_JS(void, web_yield, (), {});
+#endif
 
 namespace {
 
@@ -56,10 +65,18 @@ void set_unbuffered_streams() {
 void set_plain_protocol(bool) {}
 
 // Bytes already queued are pending at once; otherwise the event loop runs for
-// one task so that messages posted meanwhile reach the queue.
+// one task so that messages posted meanwhile reach the queue. A search polls
+// after every root move, hundreds of times a second early on; a yield costs
+// some tens of microseconds, so it is made at most once per YIELD_GAP_MS,
+// which delays a stop by no more than that.
 bool input_pending() {
+    constexpr double YIELD_GAP_MS = 5;
+    static double last_yield = 0;  // the one mutable global of this layer: when the loop last ran
     if (web_has_input()) return true;
+    const double now = emscripten_get_now();
+    if (now - last_yield < YIELD_GAP_MS) return false;
     web_yield();
+    last_yield = emscripten_get_now();
     return web_has_input() != 0;
 }
 
