@@ -62,4 +62,6 @@ Module.tavikInput = (function () {
 })();
 
 Module.print = function (line) { postMessage(line); };
-Module.printErr = function (line) { postMessage(line); };
+// The engine writes nothing to standard error: what comes there is the
+// runtime's own trouble, for the console rather than the interface.
+Module.printErr = function (line) { console.error(line); };
