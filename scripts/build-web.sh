@@ -23,7 +23,16 @@ if [ "$jobs" -gt 6 ]; then jobs=6; fi
 # A search ends by a C++ exception, thrown at a node and caught at the root,
 # so exceptions are on. Only the root's call into the iterations has a
 # landing pad: the inner search pays nothing for them.
-cxxflags="-std=c++20 -O3 -DNDEBUG -Wall -Wextra -fexceptions -MMD -MP -I$root/src"
+cxxflags="-std=c++20 -O3 -DNDEBUG -Wall -Wextra -fexceptions -MMD -MP -I$root/src -I$obj/generated"
+
+# core/version.h from its template, with the version CMakeLists.txt names.
+version=$(sed -n 's/^project(tavik VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+tag=$(sed -n 's/^set(TAVIK_RELEASE_TAG "\(.*\)")/\1/p' "$root/CMakeLists.txt")
+mkdir -p "$obj/generated/core"
+sed "s/@TAVIK_VERSION_TEXT@/$version $tag/" "$root/src/core/version.h.in" > "$obj/generated/core/version.h.new"
+cmp -s "$obj/generated/core/version.h.new" "$obj/generated/core/version.h" 2>/dev/null ||
+  mv "$obj/generated/core/version.h.new" "$obj/generated/core/version.h"
+rm -f "$obj/generated/core/version.h.new"
 
 # Make does the parallel compile and the header dependencies.
 sources=$(cd src && find . -name '*.cpp' ! -name 'platform_posix.cpp' ! -name 'platform_windows.cpp' | sed 's|^\./||' | sort)

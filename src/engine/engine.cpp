@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "core/platform.h"
+#include "engine/tables.h"
 
 void engine_init(Engine& e, int protocol) {
     std::memset(&e, 0, sizeof e);
     e.protocol = protocol;
     e.tt_size_mb = DEFAULT_HASH_MB;
-    e.eval_cache_mb = 3;
-    e.pawn_cache_mb = 1;
+    e.eval_cache_mb = DEFAULT_EVAL_CACHE_MB;
+    e.pawn_cache_mb = DEFAULT_PAWN_CACHE_MB;
     e.fen_version = 0;
     e.multipv = 1;
     e.info_depth = 1;

@@ -6,6 +6,12 @@
 
 #include "engine/engine.h"
 
+// Sizes in megabytes until an option sets them (the transposition table's,
+// DEFAULT_HASH_MB, depends on the platform), and the most an option may ask.
+constexpr int DEFAULT_EVAL_CACHE_MB = 3;
+constexpr int DEFAULT_PAWN_CACHE_MB = 1;
+constexpr int MAX_TABLE_MB = 8192;
+
 // Entries of entry_size bytes for a table of the given megabytes, rounded up
 // to a power of two (at least 1, at most 2^31).
 uint32_t entries_for(uint32_t megabytes, uint32_t entry_size);

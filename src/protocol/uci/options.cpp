@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/platform.h"
+#include "core/version.h"
 #include "engine/tables.h"
 #include "protocol/uci/uci.h"
 
@@ -21,7 +22,6 @@ constexpr const char* OPTION_NAMES[OPTION_COUNT] = {
     "FEN_Version", "UCI_ShowCurrLine", "UCI_Chess960", "Info_Depth", "SyzygyPath", "SyzygyProbeDepth",
     "Syzygy50MoveRule", "SyzygyProbeLimit"};
 
-constexpr int32_t MAX_TABLE_MB = 8192;
 constexpr int INFO_DEPTH_MAX = 64;
 constexpr int SYZYGY_PROBE_DEPTH_MAX = 100;
 
@@ -60,11 +60,13 @@ const char* option_value(Tokenizer& t) {
 
 // The reply to "uci": name, author, the options and "uciok".
 void print_uci_identity() {
-    std::printf("id name Tavik %s\n", "0.9.2.2 RX");
+    std::printf("id name %s %s\n", ENGINE_NAME, ENGINE_VERSION);
     std::printf("id author Ansel Trevane\n");
-    std::printf("option name %s type spin default %d min 1 max 8192\n", OPTION_NAMES[HASH], DEFAULT_HASH_MB);
-    std::printf("option name %s type spin default 3 min 1 max 8192\n", OPTION_NAMES[EVAL_CACHE_MB]);
-    std::printf("option name %s type spin default 1 min 1 max 8192\n", OPTION_NAMES[PAWN_INFO_CACHE_MB]);
+    std::printf("option name %s type spin default %d min 1 max %d\n", OPTION_NAMES[HASH], DEFAULT_HASH_MB, MAX_TABLE_MB);
+    std::printf("option name %s type spin default %d min 1 max %d\n", OPTION_NAMES[EVAL_CACHE_MB], DEFAULT_EVAL_CACHE_MB,
+                MAX_TABLE_MB);
+    std::printf("option name %s type spin default %d min 1 max %d\n", OPTION_NAMES[PAWN_INFO_CACHE_MB],
+                DEFAULT_PAWN_CACHE_MB, MAX_TABLE_MB);
     std::printf("option name %s type button\n", OPTION_NAMES[CLEAR_HASH]);
     std::printf("option name %s type check default true\n", OPTION_NAMES[PONDER]);
     std::printf("option name %s type spin default 1 min 1 max 10\n", OPTION_NAMES[MULTIPV]);

@@ -5,16 +5,15 @@
 #include <cstring>
 
 #include "core/platform.h"
+#include "core/version.h"
 #include "engine/tables.h"
 #include "protocol/xboard/features.h"
 
 namespace {
 
-constexpr const char* ENGINE_NAME = "Tavik 0.9.2.2 RX";
-
 struct Feature {
     const char* name;
-    const char* value;
+    const char* value;  // nullptr: the name and version, quoted
     bool essential;  // the engine cannot work correctly without it
 };
 
@@ -22,7 +21,7 @@ constexpr Feature FEATURES[] = {
     {"ping", "1", false},      {"setboard", "1", true},  {"san", "0", true},
     {"usermove", "1", false},  {"time", "0", true},      {"draw", "1", false},
     {"sigint", "0", true},     {"sigterm", "0", true},   {"reuse", "1", false},
-    {"analyze", "1", false},   {"myname", "\"Tavik 0.9.2.2 RX\"", false},
+    {"analyze", "1", false},   {"myname", nullptr, false},
     {"variants", "\"normal,fischerandom\"", false},      {"colors", "0", false},
     {"ics", "0", true},        {"pause", "0", false},    {"nps", "1", false},
     {"debug", "1", false},     {"memory", "1", false},   {"smp", "0", false},
@@ -33,7 +32,8 @@ struct SizeOption {
     const char* name;
     int default_mb;
 };
-constexpr SizeOption SIZE_OPTIONS[] = {{"Transposition_Table_MB", DEFAULT_HASH_MB}, {"Eval_Cache_MB", 3}, {"Pawn_Info_Cache_MB", 1}};
+constexpr SizeOption SIZE_OPTIONS[] = {
+    {"Transposition_Table_MB", DEFAULT_HASH_MB}, {"Eval_Cache_MB", DEFAULT_EVAL_CACHE_MB}, {"Pawn_Info_Cache_MB", DEFAULT_PAWN_CACHE_MB}};
 
 // Splits "name=value" at the first "="; the value ends at the next "=".
 // False when there is no "=".
@@ -51,8 +51,13 @@ bool split_option(char* token, char*& name, char*& value) {
 
 void send_features(XboardGame&) {
     std::printf("feature done=0\n");
-    for (const Feature& f : FEATURES) std::printf("feature %s=%s\n", f.name, f.value);
-    for (const SizeOption& o : SIZE_OPTIONS) std::printf("feature option=\"%s -spin %d 1 8192\"\n", o.name, o.default_mb);
+    for (const Feature& f : FEATURES) {
+        if (f.value)
+            std::printf("feature %s=%s\n", f.name, f.value);
+        else  // the name and version
+            std::printf("feature %s=\"%s %s\"\n", f.name, ENGINE_NAME, ENGINE_VERSION);
+    }
+    for (const SizeOption& o : SIZE_OPTIONS) std::printf("feature option=\"%s -spin %d 1 %d\"\n", o.name, o.default_mb, MAX_TABLE_MB);
     std::printf("feature option=\"%s -check 0\"\n", "Debug");
     std::printf("feature done=1\n");
 }
@@ -82,7 +87,7 @@ void feature_rejected(Engine&, Tokenizer& args) {
     for (const Feature& f : FEATURES)
         if (f.essential && std::strcmp(name, f.name) == 0) {
             std::printf("# Feature \"%s\" is essential for ", f.name);
-            std::printf("%s to work correctly.\n", ENGINE_NAME);
+            std::printf("%s %s to work correctly.\n", ENGINE_NAME, ENGINE_VERSION);
             return;
         }
 }

@@ -1,6 +1,7 @@
 // The xboard command loop: the official game and both clocks are kept here;
 // the search thinks, ponders or analyses on a copy of the game in the
 // Engine's position, so commands may change the game while it runs.
+#include "core/version.h"
 #include "protocol/xboard/xboard.h"
 
 #include <algorithm>
@@ -516,7 +517,7 @@ void xboard_loop(bool ignore_sigint) {
 
     if (!read_command(e)) quit_engine(e);
     if (!game.protover_seen) {
-        std::printf("Error (Tavik requires xboard version 2)\n");
+        std::printf("Error (%s requires xboard version 2)\n", ENGINE_NAME);
         quit_engine(e);
     }
     while (xboard_step(e)) {
