@@ -36,6 +36,10 @@ enum Castling : int { WHITE_OO = 1, WHITE_OOO = 2, BLACK_OO = 4, BLACK_OOO = 8 }
 constexpr int MATE_SCORE = 30000;
 constexpr int MATE_BOUND = 29936;
 constexpr int MAX_PLY = 64;
+// Moves to the mate a score announces: for the mating side (score at least
+// MATE_BOUND) and for the mated side (score at most -MATE_BOUND).
+constexpr int moves_to_mate(int score) { return (MATE_SCORE - score + 1) / 2; }
+constexpr int moves_to_mated(int score) { return (MATE_SCORE + score) / 2; }
 // Tablebase wins: below every mate score, so that a mate the search finds
 // still beats them, and one point worse per ply from the root, so that the
 // nearer of two table wins is preferred. Scores beyond TB_WIN_BOUND (table

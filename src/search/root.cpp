@@ -98,7 +98,7 @@ void sort_root_moves(MoveList& list) {
 // back, the iteration and best move are reported, and the search is over.
 bool check_mate_limit(Engine& e, int score) {
     const int mate = e.limits.mate;
-    if (mate <= 0 || score <= 29935 || (30001 - score) / 2 > mate) return false;
+    if (mate <= 0 || score < MATE_BOUND || moves_to_mate(score) > mate) return false;
     unmake_move(e.position);
     e.limits.elapsed = now_ms() - e.limits.start_time;
     e.best_move = e.pv_lines[0].pv[0];
@@ -156,16 +156,8 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
                 }
             } else {
                 ++e.stats.pv_zw_searches;
-                int r = 0;
-                if (!pos.in_check && !captured_piece(m)) {
-                    r = std::min(lmr_pv[std::min(d, 63)][std::min(n - 1, 63)], d - 1);
-                    if (r > 0) ++e.stats.lmr_reductions;
-                }
-                int v = -zw_search(e, -alpha, 1, d - 1 - r);
-                if (r > 0 && v > alpha) {
-                    ++e.stats.lmr_fail_highs;
-                    v = -zw_search(e, -alpha, 1, d - 1);
-                }
+                const bool reducible = !pos.in_check && !captured_piece(m);
+                int v = late_move_search(e, lmr_pv, reducible, alpha, 0, d, n - 1);
                 if (v > alpha) {
                     ++e.stats.pv_fail_highs;
                     v = -pv_search(e, -MATE_SCORE, MATE_SCORE, 1, d - 1);
@@ -241,7 +233,7 @@ bool run_search(Engine& e) {
     const int root_moves = int(list.end - list.begin);
     RootSearch rs{e, std::min(std::clamp(e.multipv, 1, MAX_PV_LINES), root_moves)};
     int max_depth = e.limits.depth;
-    if (max_depth == 0 || max_depth > 63) max_depth = 63;
+    if (max_depth == 0 || max_depth > MAX_PLY - 1) max_depth = MAX_PLY - 1;
 
     try {
         if (iterate(rs, list, max_depth)) return true;

@@ -14,14 +14,14 @@
 #include "search/ordering.h"
 #include "search/tt.h"
 
-int lmr_pv[64][64];
-int lmr_zw[64][64];
+int lmr_pv[LMR_TABLE_SIZE][LMR_TABLE_SIZE];
+int lmr_zw[LMR_TABLE_SIZE][LMR_TABLE_SIZE];
 
 // Late-move reductions in plies by [depth][move number]: ln d * ln k over 3
 // at PV nodes and over 1.5 at zero-window nodes, rounded down.
 void init_reduction_tables() {
-    for (int d = 0; d < 64; ++d) {
-        for (int k = 0; k < 64; ++k) {
+    for (int d = 0; d < LMR_TABLE_SIZE; ++d) {
+        for (int k = 0; k < LMR_TABLE_SIZE; ++k) {
             lmr_pv[d][k] = lmr_zw[d][k] = 0;
             if (d == 0 || k == 0) continue;
             const double x = std::log(double(d)) * std::log(double(k));
@@ -84,7 +84,7 @@ inline uint8_t reducible_after(const Engine& e, Move m) {
 inline void update_pv(Engine& e, int ply, Move m) {
     Move* pv = e.ply_frames[ply].pv;
     pv[ply] = m;
-    for (int i = ply + 1; i <= 63; ++i) {
+    for (int i = ply + 1; i < MAX_PLY; ++i) {
         const Move c = e.ply_frames[ply + 1].pv[i];
         pv[i] = c;
         if (!c) break;
@@ -97,7 +97,7 @@ inline void update_pv(Engine& e, int ply, Move m) {
 inline void set_hash_pv(Engine& e, int ply, Move m) {
     PlyFrame& f = e.ply_frames[ply];
     f.pv[ply] = m && is_legal_move(e.position, m) ? m : 0;
-    if (ply < 63) f.pv[ply + 1] = 0;
+    if (ply < MAX_PLY - 1) f.pv[ply + 1] = 0;
 }
 
 // The tables' score of a node they cover, or NO_EVAL. Only a position just
@@ -123,6 +123,33 @@ inline void set_hash_pv(Engine& e, int ply, Move m) {
     return v;
 }
 
+// How each kind of node answers an exact stored value: a PV node takes it as
+// it is, a zero-window node fails hard to its window, quiescence only at beta.
+enum class NodeKind { Pv, ZeroWindow, Quiescence };
+
+// A stored result deep enough that settles the node without a search (the
+// caller has checked the depth), counted as a hit: an upper bound at or
+// below alpha answers alpha, a lower bound at or above beta answers beta,
+// an exact value as the node kind takes it.
+inline bool tt_cutoff(Engine& e, const TTProbe& h, int alpha, int beta, NodeKind kind, int& value) {
+    if (h.flag == TT_EXACT) {
+        if (kind == NodeKind::Pv)
+            value = h.value;
+        else if (kind == NodeKind::ZeroWindow)
+            value = h.value < beta ? alpha : beta;
+        else
+            value = h.value < beta ? h.value : beta;
+    } else if (h.flag == TT_UPPER && h.value <= alpha) {
+        value = alpha;
+    } else if (h.flag == TT_LOWER && h.value >= beta) {
+        value = beta;
+    } else {
+        return false;
+    }
+    ++e.stats.tt_hits;
+    return true;
+}
+
 // A cutoff move goes to the mate killers for mate scores, else to the killers.
 inline void record_cutoff(PlyFrame& f, Move m, int score) {
     if (score >= MATE_BOUND)
@@ -132,6 +159,22 @@ inline void record_cutoff(PlyFrame& f, Move m, int score) {
 }
 
 }  // namespace
+
+int late_move_search(Engine& e, const int (&reductions)[LMR_TABLE_SIZE][LMR_TABLE_SIZE], bool reducible, int alpha,
+                     int ply, int depth, int k) {
+    int r = 0;
+    if (reducible) {
+        constexpr int LAST = LMR_TABLE_SIZE - 1;
+        r = std::min(reductions[std::min(depth, LAST)][std::min(k, LAST)], depth - 1);
+        if (r > 0) ++e.stats.lmr_reductions;
+    }
+    int v = -zw_search(e, -alpha, ply + 1, depth - 1 - r);
+    if (r > 0 && v > alpha) {
+        ++e.stats.lmr_fail_highs;
+        v = -zw_search(e, -alpha, ply + 1, depth - 1);
+    }
+    return v;
+}
 
 // A node of the principal variation, window alpha..beta; fails hard.
 int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
@@ -149,20 +192,10 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
 
     const TTProbe h = tt_probe(e, ply);
     list.hash_move = h.move;
-    if (h.hit && h.depth >= depth) {
-        if (h.flag == TT_EXACT) {
-            ++e.stats.tt_hits;
-            if (h.value < beta) set_hash_pv(e, ply, h.move);
-            return h.value;
-        }
-        if (h.flag == TT_UPPER && h.value <= alpha) {
-            ++e.stats.tt_hits;
-            return alpha;
-        }
-        if (h.flag == TT_LOWER && h.value >= beta) {
-            ++e.stats.tt_hits;
-            return beta;
-        }
+    int stored;
+    if (h.hit && h.depth >= depth && tt_cutoff(e, h, alpha, beta, NodeKind::Pv, stored)) {
+        if (h.flag == TT_EXACT && h.value < beta) set_hash_pv(e, ply, h.move);
+        return stored;
     }
 
     if (depth >= e.tb_probe_depth) {
@@ -200,16 +233,7 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
             score = -pv_search(e, -beta, -alpha, ply + 1, depth - 1);
         } else {
             ++e.stats.pv_zw_searches;
-            int r = 0;
-            if (f.move_reducible) {
-                r = std::min(lmr_pv[std::min(depth, 63)][std::min(k, 63)], depth - 1);
-                if (r > 0) ++e.stats.lmr_reductions;
-            }
-            score = -zw_search(e, -alpha, ply + 1, depth - 1 - r);
-            if (r > 0 && score > alpha) {
-                ++e.stats.lmr_fail_highs;
-                score = -zw_search(e, -alpha, ply + 1, depth - 1);
-            }
+            score = late_move_search(e, lmr_pv, f.move_reducible, alpha, ply, depth, k);
             if (score > alpha) {
                 ++e.stats.pv_fail_highs;
                 score = -pv_search(e, -beta, -alpha, ply + 1, depth - 1);
@@ -256,20 +280,8 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
     if (h.hit) {
         // A shallow fail-low here says the null move would fail low too.
         if (h.flag == TT_UPPER && h.raw_value < beta && h.depth <= depth + 3) null_allowed = false;
-        if (h.depth >= depth) {
-            if (h.flag == TT_EXACT) {
-                ++e.stats.tt_hits;
-                return h.value < beta ? alpha : beta;
-            }
-            if (h.flag == TT_UPPER && h.value <= alpha) {
-                ++e.stats.tt_hits;
-                return alpha;
-            }
-            if (h.flag == TT_LOWER && h.value >= beta) {
-                ++e.stats.tt_hits;
-                return beta;
-            }
-        }
+        int stored;
+        if (h.depth >= depth && tt_cutoff(e, h, alpha, beta, NodeKind::ZeroWindow, stored)) return stored;
     }
 
     if (depth >= e.tb_probe_depth) {
@@ -279,29 +291,35 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
 
     if (depth == 0) return quiesce(e, alpha, beta, ply, NO_EVAL);
 
+    // Only after a reducible move (no check, no capture that restores the
+    // root's balance): there the quiescence search that answers instead still
+    // sees every capture, so only quiet gains larger than the margin are lost.
     if (parent.move_reducible) {
         if (depth == 1) {
             const int ev = evaluate(e, alpha, beta);
-            if (ev + 300 < beta) {
+            if (ev + FUTILITY_MARGIN < beta) {
                 ++e.stats.futility_prunes;
                 return quiesce(e, alpha, beta, ply, ev);
             }
         } else if (depth == 2) {
             const int ev = evaluate(e, alpha, beta);
-            if (ev + 900 < beta) {
+            if (ev + RAZORING_MARGIN < beta) {
                 ++e.stats.razoring_prunes;
                 return quiesce(e, alpha, beta, ply, ev);
             }
         }
     }
 
-    if (null_allowed && pos.material[WHITE] > 900 && pos.material[BLACK] > 900 && !parent.null_move_made &&
-        !pos.in_check) {
+    // The side to move passes; if that still holds beta, a real move would
+    // too, unless moving is a disadvantage (zugzwang), which is rare while both
+    // sides keep more than NULL_MOVE_MATERIAL; never twice in a row, never in check.
+    if (null_allowed && pos.material[WHITE] > NULL_MOVE_MATERIAL && pos.material[BLACK] > NULL_MOVE_MATERIAL &&
+        !parent.null_move_made && !pos.in_check) {
         ++e.stats.null_tries;
         make_and_prefetch(e, NULL_MOVE);
         f.null_move_made = 1;
-        const int v = depth > 3 ? -zw_search(e, 1 - beta, ply + 1, depth - 3)
-                                : -quiesce(e, -beta, 1 - beta, ply + 1, NO_EVAL);
+        const int v = depth > NULL_MOVE_REDUCTION ? -zw_search(e, 1 - beta, ply + 1, depth - NULL_MOVE_REDUCTION)
+                                                  : -quiesce(e, -beta, 1 - beta, ply + 1, NO_EVAL);
         f.null_move_made = 0;
         unmake_move(pos);
         if (v >= beta) {
@@ -320,16 +338,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
         ++e.stats.nodes;
         make_and_prefetch(e, m);
         f.move_reducible = reducible_after(e, m);
-        int r = 0;
-        if (f.move_reducible) {
-            r = std::min(lmr_zw[std::min(depth, 63)][std::min(k, 63)], depth - 1);
-            if (r > 0) ++e.stats.lmr_reductions;
-        }
-        int v = -zw_search(e, 1 - beta, ply + 1, depth - 1 - r);
-        if (r > 0 && v >= beta) {
-            ++e.stats.lmr_fail_highs;
-            v = -zw_search(e, 1 - beta, ply + 1, depth - 1);
-        }
+        const int v = late_move_search(e, lmr_zw, f.move_reducible, alpha, ply, depth, k);
         unmake_move(pos);
         if (v >= beta) {
             record_cutoff(f, m, v);
@@ -344,9 +353,10 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
 }
 
 // Captures, en-passant and safe queen promotions after standing pat; every
-// evasion when in check. No depth: it ends at ply 63 or when nothing is left.
+// evasion when in check. No depth: it ends at the last ply (MAX_PLY - 1) or
+// when nothing is left.
 int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
-    if (ply >= 63) return evaluate(e, alpha, beta);
+    if (ply >= MAX_PLY - 1) return evaluate(e, alpha, beta);
     interruption_checks(e, ply);
     Position& pos = e.position;
     PlyFrame& f = e.ply_frames[ply];
@@ -356,20 +366,8 @@ int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
 
     const TTProbe h = tt_probe(e, ply);
     list.hash_move = h.move;
-    if (h.hit && h.depth >= 1) {
-        if (h.flag == TT_EXACT) {
-            ++e.stats.tt_hits;
-            return h.value < beta ? h.value : beta;
-        }
-        if (h.flag == TT_UPPER && h.value <= alpha) {
-            ++e.stats.tt_hits;
-            return alpha;
-        }
-        if (h.flag == TT_LOWER && h.value >= beta) {
-            ++e.stats.tt_hits;
-            return beta;
-        }
-    }
+    int stored;
+    if (h.hit && h.depth >= 1 && tt_cutoff(e, h, alpha, beta, NodeKind::Quiescence, stored)) return stored;
 
     const bool in_check = pos.in_check;
     if (in_check) {

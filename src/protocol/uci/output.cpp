@@ -51,7 +51,7 @@ void iteration_lines(Engine& e) {
         if (line.score > -MATE_BOUND && line.score < MATE_BOUND) {
             std::printf("info score cp %d", line.score);
         } else {
-            int moves = line.score > 0 ? (MATE_SCORE - line.score + 1) / 2 : -((MATE_SCORE + line.score) / 2);
+            int moves = line.score > 0 ? moves_to_mate(line.score) : -moves_to_mated(line.score);
             std::printf("info score mate %d", moves);
         }
         std::printf(" depth %d nodes %llu time %d ", line.depth, ull(e.stats.nodes), e.limits.elapsed);

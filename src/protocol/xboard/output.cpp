@@ -17,8 +17,8 @@ constexpr int32_t INTERFACE_LAG_MS = 5;
 // The interface's form of a score: centipawns, or 100000 + N for a mate in
 // N moves and -100000 - N for mated in N moves (N counted as under UCI).
 int32_t xboard_score(int32_t score) {
-    if (score >= MATE_BOUND) return 100000 + (MATE_SCORE - score + 1) / 2;
-    if (score <= -MATE_BOUND) return -100000 - (MATE_SCORE + score) / 2;
+    if (score >= MATE_BOUND) return 100000 + moves_to_mate(score);
+    if (score <= -MATE_BOUND) return -100000 - moves_to_mated(score);
     return score;
 }
 
