@@ -94,10 +94,13 @@ void sleep_ms(int ms) {
 }
 
 // The tables come from the C heap, which grows the WebAssembly memory on
-// demand; a request beyond the memory's limit fails and is reported.
+// demand; a request beyond the memory's limit fails and is reported. They
+// are aligned to the 64-byte cache line, so that a table bucket is one line.
 void* allocate_table(size_t bytes) {
     if (bytes == 0) return nullptr;
-    return std::calloc(1, bytes);
+    void* p = std::aligned_alloc(64, (bytes + 63) & ~size_t(63));
+    if (p) std::memset(p, 0, bytes);
+    return p;
 }
 
 void release_table(void* p, size_t) { std::free(p); }

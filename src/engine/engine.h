@@ -69,7 +69,9 @@ struct TTEntry {
     uint64_t key;
     uint64_t data;
 };
-struct TTBucket {
+// A probe reads one whole bucket: one cache line, as the tables are
+// allocated line-aligned.
+struct alignas(64) TTBucket {
     TTEntry slot[4];
 };
 static_assert(sizeof(TTEntry) == 16 && sizeof(TTBucket) == 64);
