@@ -23,12 +23,12 @@ train() {
     printf 'uci\nbench\nquit\n' | "$1" >/dev/null
     printf '%s\n' \
         'uci' \
-        'position startpos' 'perft 5' \
-        'position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' 'perft 4' \
-        'position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1' 'perft 5' \
-        'position fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1' 'perft 4' \
+        'position startpos' 'perft 6' \
+        'position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' 'perft 5' \
+        'position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1' 'perft 6' \
+        'position fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1' 'perft 5' \
         'setoption name UCI_Chess960 value true' \
-        'position fen rkbrnbnq/pppppppp/8/8/8/8/PPPPPPPP/RKBRNBNQ w DAda - 0 1' 'perft 4' \
+        'position fen rkbrnbnq/pppppppp/8/8/8/8/PPPPPPPP/RKBRNBNQ w DAda - 0 1' 'perft 5' \
         'quit' | "$1" >/dev/null
 }
 
