@@ -73,12 +73,12 @@ bool read_placement(Position& pos, Field f) {
             if (type == KING) {
                 ++kings[color];
                 pos.king_square[color] = int8_t(s);
-                pos.castle_squares[color][2] = int8_t(s);
+                pos.castle_squares[color][KING_START] = int8_t(s);
             }
             if (type == ROOK && rank == (color == WHITE ? 0 : 7)) {
                 int8_t* sq = pos.castle_squares[color];
-                if (sq[0] == NO_SQUARE || s > sq[0]) sq[0] = int8_t(s);
-                if (sq[1] == NO_SQUARE || s < sq[1]) sq[1] = int8_t(s);
+                if (sq[KING_SIDE] == NO_SQUARE || s > sq[KING_SIDE]) sq[KING_SIDE] = int8_t(s);
+                if (sq[QUEEN_SIDE] == NO_SQUARE || s < sq[QUEEN_SIDE]) sq[QUEEN_SIDE] = int8_t(s);
             }
         }
     }
@@ -99,14 +99,14 @@ void read_castling(Position& pos, Field f, bool& chess960_letters) {
             chess960_letters = true;
             int color = ch >= 'a' ? BLACK : WHITE;
             int s = color == WHITE ? ch - 'A' : 56 + (ch - 'a');
-            int king = pos.castle_squares[color][2];
+            int king = pos.castle_squares[color][KING_START];
             int8_t* sq = pos.castle_squares[color];
             if (s > king) {
                 pos.castling_info |= color == WHITE ? WHITE_OO : BLACK_OO;
-                sq[0] = int8_t(s);
+                sq[KING_SIDE] = int8_t(s);
             } else if (s < king) {
                 pos.castling_info |= color == WHITE ? WHITE_OOO : BLACK_OOO;
-                sq[1] = int8_t(s);
+                sq[QUEEN_SIDE] = int8_t(s);
             }
         }
     }
@@ -115,15 +115,14 @@ void read_castling(Position& pos, Field f, bool& chess960_letters) {
 // Keeps only rights that can really be played: the king on its back rank,
 // the king-side rook beyond it towards h, the queen-side one towards a.
 void drop_unplayable_rights(Position& pos) {
-    static const int RIGHT[2][2] = {{WHITE_OO, WHITE_OOO}, {BLACK_OO, BLACK_OOO}};
     for (int c = 0; c < 2; ++c) {
-        int king = pos.castle_squares[c][2];
+        int king = pos.castle_squares[c][KING_START];
         bool king_home = king != NO_SQUARE && rank_of(king) == (c == WHITE ? 0 : 7);
-        for (int side = 0; side < 2; ++side) {
+        for (int side = KING_SIDE; side <= QUEEN_SIDE; ++side) {
             int rook = pos.castle_squares[c][side];
             bool ok = king_home && rook != NO_SQUARE && has_square(pos.pieces[c][ROOK], rook) &&
-                      rank_of(rook) == rank_of(king) && (side == 0 ? rook > king : rook < king);
-            if (!ok) pos.castling_info &= ~RIGHT[c][side];
+                      rank_of(rook) == rank_of(king) && (side == KING_SIDE ? rook > king : rook < king);
+            if (!ok) pos.castling_info &= ~CASTLING_RIGHT[c][side];
         }
     }
 }
@@ -182,7 +181,7 @@ bool parse_fen(Position& pos, const char* text, int& fen_version) {
     finish_position(p);
 
     pos = p;
-    if (chess960_letters) fen_version = 2;
+    if (chess960_letters) fen_version = FEN_CHESS960;
     return true;
 }
 

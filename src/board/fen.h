@@ -7,8 +7,12 @@
 // The longest FEN text written, with its terminator, fits in this many bytes.
 constexpr int FEN_BUFFER_SIZE = 128;
 
-// fen_version: 0 Standard, 1 X-FEN, 2 Chess960, 3 Arena. Castling file
-// letters switch it to 2. Six fields, or the first four alone (then the
+// The castling notation of positions and moves (the FEN_Version option):
+// Standard and X-FEN write castling as the king's two-square step, Chess960
+// as king takes rook, Arena as O-O and O-O-O.
+enum FenVersion : int { FEN_STANDARD = 0, FEN_XFEN = 1, FEN_CHESS960 = 2, FEN_ARENA = 3 };
+
+// fen_version: a FenVersion. Castling file letters switch it to FEN_CHESS960. Six fields, or the first four alone (then the
 // half-move clock is 0 and the move number 1). False for any other number of
 // fields or a position that cannot be played from (see fen.cpp); pos and
 // fen_version are then left as they were.

@@ -50,12 +50,12 @@ void set_start_position(Position& pos) {
     pos.in_check = 0;
     pos.king_square[WHITE] = E1;
     pos.king_square[BLACK] = E8;
-    pos.castle_squares[WHITE][0] = H1;
-    pos.castle_squares[WHITE][1] = A1;
-    pos.castle_squares[WHITE][2] = E1;
-    pos.castle_squares[BLACK][0] = H8;
-    pos.castle_squares[BLACK][1] = A8;
-    pos.castle_squares[BLACK][2] = E8;
+    pos.castle_squares[WHITE][KING_SIDE] = H1;
+    pos.castle_squares[WHITE][QUEEN_SIDE] = A1;
+    pos.castle_squares[WHITE][KING_START] = E1;
+    pos.castle_squares[BLACK][KING_SIDE] = H8;
+    pos.castle_squares[BLACK][QUEEN_SIDE] = A8;
+    pos.castle_squares[BLACK][KING_START] = E8;
     compute_sums_and_keys(pos);
     reset_undo_stack(pos);
 }
@@ -110,10 +110,10 @@ void finish_position(Position& pos) {
     pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
     reset_undo_stack(pos);
     pos.in_check = attackers_to(other(pos.side), pos.king_square[pos.side], pos) != 0;
-    if (!(pos.castling_info & WHITE_OO)) pos.castle_squares[WHITE][0] = NO_SQUARE;
-    if (!(pos.castling_info & WHITE_OOO)) pos.castle_squares[WHITE][1] = NO_SQUARE;
-    if (!(pos.castling_info & BLACK_OO)) pos.castle_squares[BLACK][0] = NO_SQUARE;
-    if (!(pos.castling_info & BLACK_OOO)) pos.castle_squares[BLACK][1] = NO_SQUARE;
+    if (!(pos.castling_info & WHITE_OO)) pos.castle_squares[WHITE][KING_SIDE] = NO_SQUARE;
+    if (!(pos.castling_info & WHITE_OOO)) pos.castle_squares[WHITE][QUEEN_SIDE] = NO_SQUARE;
+    if (!(pos.castling_info & BLACK_OO)) pos.castle_squares[BLACK][KING_SIDE] = NO_SQUARE;
+    if (!(pos.castling_info & BLACK_OOO)) pos.castle_squares[BLACK][QUEEN_SIDE] = NO_SQUARE;
     compute_sums_and_keys(pos);
 }
 

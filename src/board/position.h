@@ -8,6 +8,17 @@
 
 constexpr int UNDO_CAPACITY = 1024;
 
+// The two sides of castling, and the entries of Position::castle_squares:
+// [c][KING_SIDE] and [c][QUEEN_SIDE] the rooks, [c][KING_START] the king's
+// start square (all NO_SQUARE when unknown; a rook's once its right is gone).
+enum CastleIndex : int { KING_SIDE = 0, QUEEN_SIDE = 1, KING_START = 2 };
+// The castling right (and castling move word) of a colour on a side.
+inline constexpr int CASTLING_RIGHT[2][2] = {{WHITE_OO, WHITE_OOO}, {BLACK_OO, BLACK_OOO}};
+inline constexpr int BOTH_CASTLING_RIGHTS[2] = {WHITE_OO | WHITE_OOO, BLACK_OO | BLACK_OOO};
+// Where the king and the rook stand after castling, in every variant: [colour][side].
+inline constexpr int CASTLE_KING_TO[2][2] = {{G1, C1}, {G8, C8}};
+inline constexpr int CASTLE_ROOK_TO[2][2] = {{F1, D1}, {F8, D8}};
+
 struct UndoRecord {
     Move move;
     uint64_t hash_key;
@@ -26,7 +37,7 @@ struct Position {
     uint64_t pawn_key;
     uint8_t board[64];          // piece type per square, 0 when empty
     int8_t king_square[2];
-    int8_t castle_squares[2][3];  // [c][0] king-side rook, [c][1] queen-side rook, [c][2] king start
+    int8_t castle_squares[2][3];  // [colour][CastleIndex]: the castling rooks and the king's start
     uint8_t in_check;
     int32_t material[2];
     int32_t posq[2];

@@ -32,14 +32,13 @@ void print_panel(FILE* out, const Position& pos, int rank) {
             break;
         case 4: {
             std::fprintf(out, "  Castling  : ");
-            static const int RIGHTS[4][3] = {
-                {WHITE_OO, WHITE, 0}, {WHITE_OOO, WHITE, 1}, {BLACK_OO, BLACK, 0}, {BLACK_OOO, BLACK, 1}};
-            for (const auto& r : RIGHTS) {
-                if (!(pos.castling_info & r[0])) continue;
-                square_name(pos.castle_squares[r[1]][2], a);
-                square_name(pos.castle_squares[r[1]][r[2]], b);
-                std::fprintf(out, "%s%s ", a, b);
-            }
+            for (int c = WHITE; c <= BLACK; ++c)
+                for (int side = KING_SIDE; side <= QUEEN_SIDE; ++side) {
+                    if (!(pos.castling_info & CASTLING_RIGHT[c][side])) continue;
+                    square_name(pos.castle_squares[c][KING_START], a);
+                    square_name(pos.castle_squares[c][side], b);
+                    std::fprintf(out, "%s%s ", a, b);
+                }
             break;
         }
         case 3:

@@ -1,4 +1,5 @@
 // The engine record's start and idle states.
+#include "board/fen.h"
 #include "engine/engine.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ void engine_init(Engine& e, int protocol) {
     e.tt_size_mb = DEFAULT_HASH_MB;
     e.eval_cache_mb = DEFAULT_EVAL_CACHE_MB;
     e.pawn_cache_mb = DEFAULT_PAWN_CACHE_MB;
-    e.fen_version = 0;
+    e.fen_version = FEN_STANDARD;
     e.multipv = 1;
     e.info_depth = 1;
     e.syzygy_probe_depth = 1;

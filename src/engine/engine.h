@@ -100,7 +100,7 @@ struct Engine : EvalCaches {
     // Options.
     int32_t info_depth;
     int32_t multipv;
-    int32_t fen_version;  // 0 Standard, 1 X-FEN, 2 Chess960, 3 Arena
+    int32_t fen_version;  // a FenVersion (board/fen.h)
     uint32_t tt_size_mb;
     uint32_t eval_cache_mb;
     uint32_t pawn_cache_mb;

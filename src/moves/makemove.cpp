@@ -8,22 +8,7 @@
 
 namespace {
 
-constexpr int KINGSIDE_BIT[2] = {WHITE_OO, BLACK_OO};
-constexpr int QUEENSIDE_BIT[2] = {WHITE_OOO, BLACK_OOO};
 
-// Whether colour c attacks s, with the position's own occupancy.
-inline bool attacked_by(const Position& pos, int c, int s) {
-    const Bitboard* p = pos.pieces[c];
-    const Bitboard occ = pos.occupied;
-    const Bitboard rq = p[ROOK] | p[QUEEN];
-    const Bitboard bq = p[BISHOP] | p[QUEEN];
-    return (knight_attacks[s] & p[KNIGHT]) || (pawn_attacks[s][other(c)] & p[PAWN]) || (king_attacks[s] & p[KING]) ||
-           (rq && (rook_attacks(s, occ) & rq)) || (bq && (bishop_attacks(s, occ) & bq));
-}
-
-// Castling destinations by colour and side: [colour][0] king side, [1] queen side.
-constexpr int CASTLE_KING_TO[2][2] = {{G1, C1}, {G8, C8}};
-constexpr int CASTLE_ROOK_TO[2][2] = {{F1, D1}, {F8, D8}};
 
 template <int Us>
 void make_impl(Position& pos, Move m) {
@@ -53,7 +38,7 @@ void make_impl(Position& pos, Move m) {
         pk ^= ep_key;
     }
 
-    if (m > 8) {
+    if (!is_special(m)) {
         const int from = from_square(m), to = to_square(m);
         const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
         const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
@@ -70,10 +55,10 @@ void make_impl(Position& pos, Move m) {
             pos.material[Them] -= PIECE_VALUES[x];
             pos.halfmove_count = 0;
             if (x == ROOK) {
-                if (to == pos.castle_squares[Them][0])
-                    pos.castling_info &= ~KINGSIDE_BIT[Them];
-                else if (to == pos.castle_squares[Them][1])
-                    pos.castling_info &= ~QUEENSIDE_BIT[Them];
+                if (to == pos.castle_squares[Them][KING_SIDE])
+                    pos.castling_info &= ~CASTLING_RIGHT[Them][KING_SIDE];
+                else if (to == pos.castle_squares[Them][QUEEN_SIDE])
+                    pos.castling_info &= ~CASTLING_RIGHT[Them][QUEEN_SIDE];
             }
         }
 
@@ -119,18 +104,18 @@ void make_impl(Position& pos, Move m) {
             h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
             pos.posq[Us] += PST[Us][p][to] - PST[Us][p][from];
             if (p == ROOK) {
-                if (from == pos.castle_squares[Us][0]) pos.castling_info &= ~KINGSIDE_BIT[Us];
-                if (from == pos.castle_squares[Us][1]) pos.castling_info &= ~QUEENSIDE_BIT[Us];
+                if (from == pos.castle_squares[Us][KING_SIDE]) pos.castling_info &= ~CASTLING_RIGHT[Us][KING_SIDE];
+                if (from == pos.castle_squares[Us][QUEEN_SIDE]) pos.castling_info &= ~CASTLING_RIGHT[Us][QUEEN_SIDE];
             } else if (p == KING) {
                 pos.king_square[Us] = int8_t(to);
-                pos.castling_info &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+                pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
             }
         }
     } else if (m != NULL_MOVE) {
         // Both pieces leave before either arrives, so a destination may be the
         // other piece's origin (Chess960).
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
-        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
+        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
         const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
         pos.pieces[Us][KING] = square_bb(kt);
         pos.pieces[Us][ROOK] ^= square_bb(r0);
@@ -144,7 +129,7 @@ void make_impl(Position& pos, Move m) {
         h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, kt) ^ piece_key(Us, ROOK, rt);
         pos.posq[Us] += PST[Us][KING][kt] + PST[Us][ROOK][rt] - PST[Us][KING][k0] - PST[Us][ROOK][r0];
         pos.king_square[Us] = int8_t(kt);
-        pos.castling_info &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+        pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
     }
 
     pos.hash_key = h ^ side_key ^ castle_keys[pos.castling_info];
@@ -152,7 +137,7 @@ void make_impl(Position& pos, Move m) {
     pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
     pos.ep_square = new_ep;
     pos.side = Them;
-    pos.in_check = attacked_by(pos, Us, pos.king_square[Them]);
+    pos.in_check = is_attacked(Us, pos.king_square[Them], pos);
 }
 
 template <int Us>
@@ -173,7 +158,7 @@ void unmake_impl(Position& pos) {
     pos.in_check = r.in_check;
 
     const Move m = r.move;
-    if (m > 8) {
+    if (!is_special(m)) {
         const int from = from_square(m), to = to_square(m);
         const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
         const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
@@ -205,8 +190,8 @@ void unmake_impl(Position& pos) {
             if (p == KING) pos.king_square[Us] = int8_t(from);
         }
     } else if (m != NULL_MOVE) {
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
-        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
+        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
         const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
         pos.pieces[Us][0] &= ~(square_bb(kt) | square_bb(rt));
         pos.pieces[Us][0] |= square_bb(k0) | square_bb(r0);
@@ -233,7 +218,7 @@ void make_board_impl(Position& pos, Move m, BoardUndo& u) {
     u.in_check = pos.in_check;
     int new_ep = NO_SQUARE;
 
-    if (m > 8) {
+    if (!is_special(m)) {
         const int from = from_square(m), to = to_square(m);
         const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
         const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
@@ -243,10 +228,10 @@ void make_board_impl(Position& pos, Move m, BoardUndo& u) {
             pos.pieces[Them][x] ^= to_bb;
             pos.pieces[Them][0] ^= to_bb;
             if (x == ROOK) {
-                if (to == pos.castle_squares[Them][0])
-                    pos.castling_info &= ~KINGSIDE_BIT[Them];
-                else if (to == pos.castle_squares[Them][1])
-                    pos.castling_info &= ~QUEENSIDE_BIT[Them];
+                if (to == pos.castle_squares[Them][KING_SIDE])
+                    pos.castling_info &= ~CASTLING_RIGHT[Them][KING_SIDE];
+                else if (to == pos.castle_squares[Them][QUEEN_SIDE])
+                    pos.castling_info &= ~CASTLING_RIGHT[Them][QUEEN_SIDE];
             }
         }
         pos.pieces[Us][0] ^= from_bb | to_bb;
@@ -269,16 +254,16 @@ void make_board_impl(Position& pos, Move m, BoardUndo& u) {
         } else {
             pos.pieces[Us][p] ^= from_bb | to_bb;
             if (p == ROOK) {
-                if (from == pos.castle_squares[Us][0]) pos.castling_info &= ~KINGSIDE_BIT[Us];
-                if (from == pos.castle_squares[Us][1]) pos.castling_info &= ~QUEENSIDE_BIT[Us];
+                if (from == pos.castle_squares[Us][KING_SIDE]) pos.castling_info &= ~CASTLING_RIGHT[Us][KING_SIDE];
+                if (from == pos.castle_squares[Us][QUEEN_SIDE]) pos.castling_info &= ~CASTLING_RIGHT[Us][QUEEN_SIDE];
             } else if (p == KING) {
                 pos.king_square[Us] = int8_t(to);
-                pos.castling_info &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+                pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
             }
         }
     } else {
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
-        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
+        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
         const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
         pos.pieces[Us][KING] = square_bb(kt);
         pos.pieces[Us][ROOK] ^= square_bb(r0);
@@ -290,13 +275,13 @@ void make_board_impl(Position& pos, Move m, BoardUndo& u) {
         pos.board[kt] = KING;
         pos.board[rt] = ROOK;
         pos.king_square[Us] = int8_t(kt);
-        pos.castling_info &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+        pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
     }
 
     pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
     pos.ep_square = new_ep;
     pos.side = Them;
-    pos.in_check = attacked_by(pos, Us, pos.king_square[Them]);
+    pos.in_check = is_attacked(Us, pos.king_square[Them], pos);
 }
 
 template <int Us>
@@ -307,7 +292,7 @@ void unmake_board_impl(Position& pos, Move m, const BoardUndo& u) {
     pos.castling_info = u.castling_info;
     pos.in_check = u.in_check;
 
-    if (m > 8) {
+    if (!is_special(m)) {
         const int from = from_square(m), to = to_square(m);
         const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
         const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
@@ -336,8 +321,8 @@ void unmake_board_impl(Position& pos, Move m, const BoardUndo& u) {
             if (p == KING) pos.king_square[Us] = int8_t(from);
         }
     } else {
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
-        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
+        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
         const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
         pos.pieces[Us][0] &= ~(square_bb(kt) | square_bb(rt));
         pos.pieces[Us][0] |= square_bb(k0) | square_bb(r0);
@@ -362,16 +347,16 @@ uint64_t key_after_impl(const Position& pos, Move m) {
     uint64_t h = pos.hash_key ^ castle_keys[pos.castling_info] ^ side_key;
     int rights = pos.castling_info;
     if (pos.ep_square != NO_SQUARE) h ^= ep_key;
-    if (m > 8) {
+    if (!is_special(m)) {
         const int from = from_square(m), to = to_square(m);
         const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
         if (x) {
             h ^= piece_key(Them, x, to);
             if (x == ROOK) {
-                if (to == pos.castle_squares[Them][0])
-                    rights &= ~KINGSIDE_BIT[Them];
-                else if (to == pos.castle_squares[Them][1])
-                    rights &= ~QUEENSIDE_BIT[Them];
+                if (to == pos.castle_squares[Them][KING_SIDE])
+                    rights &= ~CASTLING_RIGHT[Them][KING_SIDE];
+                else if (to == pos.castle_squares[Them][QUEEN_SIDE])
+                    rights &= ~CASTLING_RIGHT[Them][QUEEN_SIDE];
             }
         }
         if (p == PAWN) {
@@ -385,18 +370,18 @@ uint64_t key_after_impl(const Position& pos, Move m) {
         } else {
             h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
             if (p == ROOK) {
-                if (from == pos.castle_squares[Us][0]) rights &= ~KINGSIDE_BIT[Us];
-                if (from == pos.castle_squares[Us][1]) rights &= ~QUEENSIDE_BIT[Us];
+                if (from == pos.castle_squares[Us][KING_SIDE]) rights &= ~CASTLING_RIGHT[Us][KING_SIDE];
+                if (from == pos.castle_squares[Us][QUEEN_SIDE]) rights &= ~CASTLING_RIGHT[Us][QUEEN_SIDE];
             } else if (p == KING) {
-                rights &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+                rights &= ~BOTH_CASTLING_RIGHTS[Us];
             }
         }
     } else if (m != NULL_MOVE) {
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? 0 : 1;
-        const int k0 = pos.castle_squares[Us][2], r0 = pos.castle_squares[Us][side];
+        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
+        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
         h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, CASTLE_KING_TO[Us][side]) ^
              piece_key(Us, ROOK, CASTLE_ROOK_TO[Us][side]);
-        rights &= ~(KINGSIDE_BIT[Us] | QUEENSIDE_BIT[Us]);
+        rights &= ~BOTH_CASTLING_RIGHTS[Us];
     }
     return h ^ castle_keys[rights];
 }

@@ -1,5 +1,6 @@
 // Move text: coordinates out with castling in the chosen notation, and every
 // accepted input form read back into the generator's move word.
+#include "board/fen.h"
 #include "moves/move_text.h"
 
 #include <cstring>
@@ -13,14 +14,14 @@ namespace {
 void castling_to_text(char* out, Move m, const Position& pos, int fen_version) {
     int color = (m == WHITE_OO || m == WHITE_OOO) ? WHITE : BLACK;
     bool king_side = m == WHITE_OO || m == BLACK_OO;
-    if (fen_version == 3) {
+    if (fen_version == FEN_ARENA) {
         std::strcpy(out, king_side ? "O-O" : "O-O-O");
         return;
     }
     int from, to;
-    if (fen_version == 2) {
-        from = pos.castle_squares[color][2];
-        to = pos.castle_squares[color][king_side ? 0 : 1];
+    if (fen_version == FEN_CHESS960) {
+        from = pos.castle_squares[color][KING_START];
+        to = pos.castle_squares[color][king_side ? KING_SIDE : QUEEN_SIDE];
     } else {
         from = color == WHITE ? E1 : E8;
         to = (color == WHITE ? G1 : G8) - (king_side ? 0 : 4);
@@ -51,8 +52,8 @@ Move castling_of_king_move(const Position& pos, int us, int from, int to) {
     const int8_t* sq = pos.castle_squares[us];
     Move oo = us == WHITE ? WHITE_OO : BLACK_OO;
     Move ooo = us == WHITE ? WHITE_OOO : BLACK_OOO;
-    if ((pos.castling_info & oo) && from == sq[2] && to == sq[0]) return oo;
-    if ((pos.castling_info & ooo) && from == sq[2] && to == sq[1]) return ooo;
+    if ((pos.castling_info & oo) && from == sq[KING_START] && to == sq[KING_SIDE]) return oo;
+    if ((pos.castling_info & ooo) && from == sq[KING_START] && to == sq[QUEEN_SIDE]) return ooo;
     int home = us == WHITE ? E1 : E8;
     if (from == home && to == home + 2) return oo;
     if (from == home && to == home - 2) return ooo;

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int KINGSIDE_BIT[2] = {WHITE_OO, BLACK_OO};
-constexpr int QUEENSIDE_BIT[2] = {WHITE_OOO, BLACK_OOO};
-constexpr int CASTLE_KING_TO[2][2] = {{G1, C1}, {G8, C8}};
-constexpr int CASTLE_ROOK_TO[2][2] = {{F1, D1}, {F8, D8}};
 // Pin step by line for white; black steps are the negatives.
 constexpr int PIN_STEP[4] = {1, 8, 7, 9};
 
@@ -25,17 +21,6 @@ inline Bitboard rank_span(int a, int b) {
     if (a == b) return 0;
     const int lo = a < b ? a : b, hi = a < b ? b : a;
     return ((square_bb(hi) << 1) - square_bb(lo)) & ~square_bb(a);
-}
-
-// Whether colour c attacks s with the given occupancy (the position's own
-// occupancy with some piece taken away, usually the king).
-template <int C>
-inline bool attacked(const Position& pos, int s, Bitboard occ) {
-    const Bitboard* p = pos.pieces[C];
-    const Bitboard rq = p[ROOK] | p[QUEEN];
-    const Bitboard bq = p[BISHOP] | p[QUEEN];
-    return (knight_attacks[s] & p[KNIGHT]) || (pawn_attacks[s][C ^ 1] & p[PAWN]) || (king_attacks[s] & p[KING]) ||
-           (rq && (rook_attacks(s, occ) & rq)) || (bq && (bishop_attacks(s, occ) & bq));
 }
 
 // Squares reached by a piece of type t on s along its lines; a pinned piece
@@ -126,7 +111,7 @@ struct Generator {
         Bitboard targets = king_attacks[k] & pos.pieces[Them][0];
         while (targets) {
             const int t = pop_lsb(targets);
-            if (!attacked<Them>(pos, t, occ)) emit(list, make_move_word(k, t, KING, pos.board[t], 0));
+            if (!is_attacked(Them, t, pos, occ)) emit(list, make_move_word(k, t, KING, pos.board[t], 0));
         }
     }
 
@@ -156,23 +141,23 @@ struct Generator {
     // Castling (only from the king's start square and out of check), then
     // the quiet king moves.
     static void king_moves(MoveList& list, const Position& pos, int k) {
-        if (!pos.in_check && k == pos.castle_squares[Us][2]) {
-            castle(list, pos, k, 0);
-            castle(list, pos, k, 1);
+        if (!pos.in_check && k == pos.castle_squares[Us][KING_START]) {
+            castle(list, pos, k, KING_SIDE);
+            castle(list, pos, k, QUEEN_SIDE);
         }
         const Bitboard occ = pos.occupied & ~square_bb(k);
         Bitboard targets = king_attacks[k] & ~pos.occupied;
         while (targets) {
             const int t = pop_lsb(targets);
-            if (!attacked<Them>(pos, t, occ)) emit(list, make_move_word(k, t, KING, 0, 0));
+            if (!is_attacked(Them, t, pos, occ)) emit(list, make_move_word(k, t, KING, 0, 0));
         }
     }
 
-    // Whether castling on one side (0 king side, 1 queen side) is possible:
+    // Whether castling on one side (KING_SIDE, QUEEN_SIDE) is possible:
     // free paths for rook and king, and no attacked square on the king's way
     // including its destination, even when the king stays where it is.
     static bool can_castle(const Position& pos, int k, int side) {
-        const int bit = side == 0 ? KINGSIDE_BIT[Us] : QUEENSIDE_BIT[Us];
+        const int bit = CASTLING_RIGHT[Us][side];
         if (!(pos.castling_info & bit)) return false;
         const int r = pos.castle_squares[Us][side];
         const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
@@ -183,11 +168,11 @@ struct Generator {
         const Bitboard test_occ = occ & ~square_bb(k) & ~square_bb(r);
         Bitboard squares = king_path | square_bb(kt);
         while (squares)
-            if (attacked<Them>(pos, pop_lsb(squares), test_occ)) return false;
+            if (is_attacked(Them, pop_lsb(squares), pos, test_occ)) return false;
         return true;
     }
     static void castle(MoveList& list, const Position& pos, int k, int side) {
-        if (can_castle(pos, k, side)) emit(list, side == 0 ? KINGSIDE_BIT[Us] : QUEENSIDE_BIT[Us]);
+        if (can_castle(pos, k, side)) emit(list, CASTLING_RIGHT[Us][side]);
     }
 
     static void normal(MoveList& list, const Position& pos, int k) {
@@ -339,7 +324,7 @@ struct Generator {
         const Bitboard occ = pos.occupied & ~square_bb(k);
         Bitboard targets = king_attacks[k] & ~pos.pieces[Us][0];
         int n = 0;
-        while (targets) n += !attacked<Them>(pos, pop_lsb(targets), occ);
+        while (targets) n += !is_attacked(Them, pop_lsb(targets), pos, occ);
         return n;
     }
 
@@ -390,7 +375,7 @@ struct Generator {
         }
 
         n += king_count(pos, k);
-        if (k == pos.castle_squares[Us][2]) n += can_castle(pos, k, 0) + can_castle(pos, k, 1);
+        if (k == pos.castle_squares[Us][KING_START]) n += can_castle(pos, k, KING_SIDE) + can_castle(pos, k, QUEEN_SIDE);
         return n;
     }
 

@@ -4,14 +4,6 @@
 
 namespace {
 
-constexpr int VALUE_OFFSET = 32767;
-
-inline int slot_flag(uint64_t data) { return int(data & 7); }
-inline int slot_depth(uint64_t data) { return int((data >> 3) & 127); }
-inline uint32_t slot_seq(uint64_t data) { return uint32_t((data >> 10) & 15); }
-inline Move slot_move(uint64_t data) { return Move(data >> 14); }
-inline int slot_value(uint64_t data) { return int(data >> 46) - VALUE_OFFSET; }
-
 inline TTBucket& bucket_of(const Engine& e) { return e.tt_entries[e.position.hash_key & e.tt_mask]; }
 
 }  // namespace

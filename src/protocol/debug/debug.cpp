@@ -81,7 +81,7 @@ void legal_moves(Engine& e) {
     generate_moves(list);
     std::printf("# ------------\n# ");
     for (const MoveEntry* entry = list.begin; entry != list.end; ++entry) {
-        print_move(stdout, entry->move, e.position, 0);
+        print_move(stdout, entry->move, e.position, FEN_STANDARD);
         std::printf("\n# ");
     }
     std::printf("------------\n");
@@ -96,9 +96,9 @@ void print_hash(const Engine& e) {
     for (const TTEntry& slot : bucket.slot) {
         if (slot.key != key) continue;
         const uint64_t d = slot.data;
-        std::printf("# Flag = %d Depth = %d Seq. = %d Value = %d Move = ", int(d & 7), int((d >> 3) & 127),
-                    int((d >> 10) & 15), int(d >> 46) - 32767);
-        print_move(stdout, Move(d >> 14), e.position, e.fen_version);
+        std::printf("# Flag = %d Depth = %d Seq. = %d Value = %d Move = ", slot_flag(d), slot_depth(d), int(slot_seq(d)),
+                    slot_value(d));
+        print_move(stdout, slot_move(d), e.position, e.fen_version);
         std::printf("\n");
     }
 }
@@ -151,7 +151,7 @@ void bench(Engine& e, Tokenizer& args) {
     ull total = 0;
     int32_t elapsed = 0;  // searching only, not the clearing of the tables
     for (const char* fen : BENCH_POSITIONS) {
-        int fen_version = 0;
+        int fen_version = FEN_STANDARD;
         if (!parse_fen(e.position, fen, fen_version)) continue;
         e.fen_version = fen_version;
         clear_tables(e);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
 #include "core/platform.h"
 #include "core/version.h"
 #include "engine/tables.h"
@@ -84,18 +85,17 @@ void print_uci_identity() {
     std::printf("uciok\n");
 }
 
-// Castling notation named by the start of text: 0 Standard, 1 X-FEN,
-// 2 Chess960, anything else 3 (Arena).
+// Castling notation named by the start of text; anything unknown is Arena.
 int fen_version_from_text(const char* text) {
-    if (!text) return 3;
-    if (std::strncmp(text, "Standard", 8) == 0) return 0;
-    if (std::strncmp(text, "X-FEN", 5) == 0) return 1;
-    if (std::strncmp(text, "Chess960", 8) == 0) return 2;
-    return 3;
+    if (!text) return FEN_ARENA;
+    if (std::strncmp(text, "Standard", 8) == 0) return FEN_STANDARD;
+    if (std::strncmp(text, "X-FEN", 5) == 0) return FEN_XFEN;
+    if (std::strncmp(text, "Chess960", 8) == 0) return FEN_CHESS960;
+    return FEN_ARENA;
 }
 
 // One option from "name N value V". Sizes of 0 or less are refused, larger
-// than 8192 taken as 8192; MultiPV is kept to 1..10.
+// than MAX_TABLE_MB taken as MAX_TABLE_MB; MultiPV is kept to 1..10.
 bool setoption(Engine& e, Tokenizer& t) {
     next_token(t);  // "name"
     const char* name = next_token(t);
@@ -122,8 +122,8 @@ bool setoption(Engine& e, Tokenizer& t) {
     case UCI_CHESS960: {
         // Without a value the option is taken without effect.
         const char* value = option_value(t);
-        if (value && std::strcmp(value, "true") == 0) e.fen_version = 2;
-        if (value && std::strcmp(value, "false") == 0) e.fen_version = 0;
+        if (value && std::strcmp(value, "true") == 0) e.fen_version = FEN_CHESS960;
+        if (value && std::strcmp(value, "false") == 0) e.fen_version = FEN_STANDARD;
         return true;
     }
     case MULTIPV: {

@@ -347,7 +347,7 @@ void xboard_handle_line(Engine& e) {
             if (const char* name = next_token(args); name && std::strcmp(name, "fischerandom") == 0) {
                 if (!g.variant_960) g.fen_version_before_variant = e.fen_version;
                 g.variant_960 = true;
-                e.fen_version = 2;
+                e.fen_version = FEN_CHESS960;
             }
             break;
         case FORCE:
