@@ -133,4 +133,7 @@ void* allocate_table(size_t bytes) {
     return std::calloc(1, bytes);
 }
 
+// calloc'ed tables need no faulting in ahead of use.
+void prefault_table(void*, size_t) {}
+
 void release_table(void* p, size_t) { std::free(p); }
