@@ -114,6 +114,7 @@ run_case "uci identification and isready" '
 < option name SyzygyProbeDepth type spin default 1 min 1 max 100
 < option name Syzygy50MoveRule type check default true
 < option name SyzygyProbeLimit type spin default 7 min 0 max 7
+< option name Move Overhead type spin default 30 min 0 max 5000
 < uciok
 < readyok'
 

@@ -52,6 +52,9 @@ void ignore_interrupt_signal();
 // Sleeps for the given number of milliseconds.
 void sleep_ms(int ms);
 
+// The machine's physical memory in bytes, 0 when the system does not say.
+uint64_t physical_memory();
+
 // Zeroed memory for a hash table, or nullptr when the system cannot give it.
 // Large tables are backed by huge pages where the system offers them: the
 // table is probed at random, and small pages would miss the TLB on nearly

@@ -64,6 +64,11 @@ void sleep_ms(int ms) {
     }
 }
 
+uint64_t physical_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : 0;
+}
+
 // Anonymous mappings come zeroed; their pages are backed on first touch
 // (with huge pages each first touch zeroes 2 MB), or all at once by
 // prefault_table.

@@ -93,6 +93,10 @@ void sleep_ms(int ms) {
     if (ms > 0) web_wait_input(ms);
 }
 
+// A page's memory is what the WebAssembly memory may grow to; the heap's own
+// refusal is the only limit.
+uint64_t physical_memory() { return 0; }
+
 // The tables come from the C heap, which grows the WebAssembly memory on
 // demand; a request beyond the memory's limit fails and is reported. They
 // are aligned to the 64-byte cache line, so that a table bucket is one line.

@@ -124,6 +124,12 @@ void sleep_ms(int ms) {
     if (ms > 0) Sleep(DWORD(ms));
 }
 
+uint64_t physical_memory() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullTotalPhys) : 0;
+}
+
 // Committed virtual memory comes zeroed from the system.
 void* allocate_table(size_t bytes) {
     if (bytes == 0) return nullptr;

@@ -100,10 +100,15 @@ struct Engine : EvalCaches {
     // Options.
     int32_t info_depth;
     int32_t multipv;
-    int32_t fen_version;  // a FenVersion (board/fen.h)
+    // Castling text, a FenVersion (board/fen.h): fen_version is the style in
+    // force; option_fen_version the one the options select, which a position
+    // given with file letters (HAha) replaces only until the next position.
+    int32_t fen_version;
+    int32_t option_fen_version;
     uint32_t tt_size_mb;
     uint32_t eval_cache_mb;
     uint32_t pawn_cache_mb;
+    uint32_t memory_limit_mb;  // the three tables together stay within this; 0 = no limit known
     int32_t move_overhead;  // ms, 0..MAX_MOVE_OVERHEAD_MS
     int32_t protocol;
     SearchOutput output;

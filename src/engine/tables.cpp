@@ -3,6 +3,7 @@
 // search does not pay for first touches.
 #include "engine/tables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,21 +11,54 @@
 
 namespace {
 
-// Replaces a cache by zeroed storage for wanted entries. When that much
-// cannot be had, ever smaller halves are tried, but never one below the old
-// table, which is kept (unchanged) rather than traded for a smaller one; so
-// a table remains whenever one existed. Answers whether wanted was had.
+// Bytes held by a table of count entries (0 when absent).
 template <typename Entry>
-bool reallocate(Entry*& entries, uint32_t& count, uint32_t& mask, uint32_t wanted) {
-    const uint32_t smallest = !entries ? 1 : count < wanted ? count : wanted;
-    uint32_t got = wanted;
-    void* fresh = allocate_table_halving(got, smallest, sizeof(Entry));
-    if (!fresh) return false;
-    release_table(entries, size_t(count) * sizeof(Entry));
-    entries = static_cast<Entry*>(fresh);
-    count = got;
-    mask = got - 1;
-    return got == wanted;
+uint64_t bytes_of(const Entry* entries, uint32_t count) {
+    return entries ? uint64_t(count) * sizeof(Entry) : 0;
+}
+
+// The memory the three tables hold, less the one being resized.
+uint64_t other_tables_bytes(const Engine& e, const void* resized) {
+    uint64_t bytes = 0;
+    if (resized != e.tt_entries) bytes += bytes_of(e.tt_entries, e.tt_buckets);
+    if (resized != e.eval_cache_entries) bytes += bytes_of(e.eval_cache_entries, e.eval_cache_count);
+    if (resized != e.pawn_cache_entries) bytes += bytes_of(e.pawn_cache_entries, e.pawn_cache_count);
+    return bytes;
+}
+
+// Replaces a table by zeroed storage for the megabytes asked (held to
+// 1..8192), as far as the engine's memory limit leaves room beside the other
+// two tables. The old table is released first, so a resize never holds both;
+// when the new size cannot be had, the largest power of two below it that
+// can is taken. A table of the size it already has is only emptied. Answers
+// whether the size asked for was had; size_mb records it, or on a shortfall
+// the megabytes held.
+template <typename Entry>
+bool resize_storage(Engine& e, Entry*& entries, uint32_t& count, uint32_t& mask, uint32_t& filled,
+                    uint32_t& size_mb, uint32_t megabytes) {
+    megabytes = clamp_table_mb(megabytes);
+    const uint32_t wanted = entries_for(megabytes, sizeof(Entry));
+    uint32_t target = wanted;
+    if (e.memory_limit_mb) {
+        const uint64_t limit = uint64_t(e.memory_limit_mb) << 20, others = other_tables_bytes(e, entries);
+        while (target > 1 && others + uint64_t(target) * sizeof(Entry) > limit) target /= 2;
+    }
+    if (entries && count == target) {
+        std::memset(static_cast<void*>(entries), 0, size_t(count) * sizeof(Entry));
+    } else {
+        release_table(entries, size_t(count) * sizeof(Entry));
+        entries = nullptr;
+        uint32_t got = target;
+        entries = static_cast<Entry*>(allocate_table_halving(got, 1, sizeof(Entry)));
+        count = entries ? got : 1;
+        mask = count - 1;
+        e.tables_cold = true;
+    }
+    filled = 0;
+    const bool exact = entries && count == wanted;
+    const uint64_t held = bytes_of(entries, count) >> 20;
+    size_mb = exact ? megabytes : held ? uint32_t(held) : 1;
+    return exact;
 }
 
 // Every entry of a cache back to the empty one, and its filled count to 0.
@@ -35,18 +69,6 @@ void clear_cache(Entry* entries, uint32_t count, uint32_t& filled) {
     filled = 0;
 }
 
-// A cache resized to the given megabytes; a kept old table is cleared as a
-// new one would be.
-template <typename Entry>
-bool resize_cache(Entry*& entries, uint32_t& count, uint32_t& mask, uint32_t& filled, uint32_t megabytes) {
-    const bool exact = reallocate(entries, count, mask, entries_for(megabytes, sizeof(Entry)));
-    if (exact)
-        filled = 0;
-    else
-        clear_cache(entries, count, filled);
-    return exact;
-}
-
 template <typename Entry>
 void free_cache(Entry*& entries, uint32_t count) {
     release_table(entries, size_t(count) * sizeof(Entry));
@@ -54,6 +76,18 @@ void free_cache(Entry*& entries, uint32_t count) {
 }
 
 }  // namespace
+
+uint32_t clamp_table_mb(int64_t megabytes) {
+    return uint32_t(megabytes < MIN_TABLE_MB ? MIN_TABLE_MB : megabytes > MAX_TABLE_MB ? MAX_TABLE_MB : megabytes);
+}
+
+uint32_t memory_limit_for(uint64_t physical_bytes) {
+    if (physical_bytes == 0) return 0;
+    const uint64_t physical_mb = physical_bytes >> 20;
+    const uint64_t margin = std::max<uint64_t>(physical_mb / 4, MEMORY_MARGIN_MIN_MB);
+    const uint64_t limit = physical_mb > margin + 3 ? physical_mb - margin : 3;
+    return uint32_t(std::min<uint64_t>(limit, UINT32_MAX));
+}
 
 uint32_t entries_for(uint32_t megabytes, uint32_t entry_size) {
     if (entry_size == 0) return 1;
@@ -64,27 +98,8 @@ uint32_t entries_for(uint32_t megabytes, uint32_t entry_size) {
     return uint32_t(n);
 }
 
-// Replaces the table by an empty one of the given megabytes. When that much
-// cannot be had, the largest smaller power of two that can is taken, or else
-// the old table is kept; false is returned in both cases.
 bool resize_tt(Engine& e, uint32_t megabytes) {
-    const uint32_t wanted = entries_for(megabytes, sizeof(TTBucket));
-    uint32_t count = wanted;
-    void* fresh = allocate_table_halving(count, 1, sizeof(TTBucket));
-    if (!fresh) return false;  // the old table, if any, stays in use
-    free_tt(e);
-    e.tables_cold = true;
-    e.tt_entries = static_cast<TTBucket*>(fresh);
-    e.tt_buckets = count;
-    e.tt_mask = count - 1;
-    e.tt_filled = 0;
-    if (count == wanted) {
-        e.tt_size_mb = megabytes;
-        return true;
-    }
-    const uint64_t mb = uint64_t(count) * sizeof(TTBucket) >> 20;
-    e.tt_size_mb = mb ? uint32_t(mb) : 1;
-    return false;
+    return resize_storage(e, e.tt_entries, e.tt_buckets, e.tt_mask, e.tt_filled, e.tt_size_mb, megabytes);
 }
 
 void clear_tt(Engine& e) {
@@ -100,17 +115,15 @@ void free_tt(Engine& e) {
 }
 
 bool resize_eval_cache(Engine& e, uint32_t megabytes) {
-    e.eval_cache_mb = megabytes;
-    e.tables_cold = true;
-    return resize_cache(e.eval_cache_entries, e.eval_cache_count, e.eval_cache_mask, e.eval_cache_filled, megabytes);
+    return resize_storage(e, e.eval_cache_entries, e.eval_cache_count, e.eval_cache_mask, e.eval_cache_filled,
+                          e.eval_cache_mb, megabytes);
 }
 void clear_eval_cache(Engine& e) { clear_cache(e.eval_cache_entries, e.eval_cache_count, e.eval_cache_filled); }
 void free_eval_cache(Engine& e) { free_cache(e.eval_cache_entries, e.eval_cache_count); }
 
 bool resize_pawn_cache(Engine& e, uint32_t megabytes) {
-    e.pawn_cache_mb = megabytes;
-    e.tables_cold = true;
-    return resize_cache(e.pawn_cache_entries, e.pawn_cache_count, e.pawn_cache_mask, e.pawn_cache_filled, megabytes);
+    return resize_storage(e, e.pawn_cache_entries, e.pawn_cache_count, e.pawn_cache_mask, e.pawn_cache_filled,
+                          e.pawn_cache_mb, megabytes);
 }
 void clear_pawn_cache(Engine& e) { clear_cache(e.pawn_cache_entries, e.pawn_cache_count, e.pawn_cache_filled); }
 void free_pawn_cache(Engine& e) { free_cache(e.pawn_cache_entries, e.pawn_cache_count); }

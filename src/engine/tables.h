@@ -1,16 +1,28 @@
 // The memory of the three hash tables (transposition table, evaluation
-// cache, pawn cache): sizes in megabytes, entry counts rounded up to powers
-// of two. A failed allocation keeps a usable table (the previous one or a
-// smaller one) and answers false.
+// cache, pawn cache): sizes in megabytes (1 to 8192 each), entry counts
+// rounded up to powers of two. The three together stay within the engine's
+// memory limit; a resize releases the old table before it takes the new one,
+// and when the size asked for cannot be had (beyond the limit, or refused by
+// the system) it takes the largest smaller power of two that can be had and
+// answers false.
 #pragma once
 
 #include "engine/engine.h"
 
 // Sizes in megabytes until an option sets them (the transposition table's,
-// DEFAULT_HASH_MB, depends on the platform), and the most an option may ask.
+// DEFAULT_HASH_MB, depends on the platform), and the range an option may ask.
 constexpr int DEFAULT_EVAL_CACHE_MB = 3;
 constexpr int DEFAULT_PAWN_CACHE_MB = 1;
-constexpr int MAX_TABLE_MB = 8192;
+constexpr int MIN_TABLE_MB = 1, MAX_TABLE_MB = 8192;
+// What the tables leave of the machine's memory: a quarter, and never less
+// than this, for the system, the interface and its other programs.
+constexpr uint32_t MEMORY_MARGIN_MIN_MB = 512;
+
+// A size in megabytes held to 1..8192.
+uint32_t clamp_table_mb(int64_t megabytes);
+// The megabytes the three tables may take together on a machine with this
+// much physical memory; 0 (no limit) when it is not known.
+uint32_t memory_limit_for(uint64_t physical_bytes);
 
 // Entries of entry_size bytes for a table of the given megabytes, rounded up
 // to a power of two (at least 1, at most 2^31).

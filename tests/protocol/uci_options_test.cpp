@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/tables.h"
 #include "eval/eval.h"
@@ -31,14 +32,23 @@ struct OptionsTest : testing::Test {
         Tokenizer t = tokenize(e.input_line);
         return setoption(e, t);
     }
+    // set, and what it printed.
+    std::string set_printing(const char* rest, bool& taken) {
+        testing::internal::CaptureStdout();
+        taken = set(rest);
+        std::fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
 };
 
-TEST(FenVersionFromText, ComparesOnlyTheStartOfTheName) {
+// Only the four announced names, exactly: anything else names no notation.
+TEST(FenVersionFromText, TakesOnlyTheAnnouncedNames) {
     struct Row {
         const char* text;
         int version;
-    } rows[] = {{"Standard", 0}, {"Standardish", 0}, {"X-FEN", 1},   {"X-FENs", 1}, {"Chess960", 2},
-                {"Chess960x", 2}, {"Arena", 3},      {"Chess", 3},   {"standard", 3}, {"", 3}};
+    } rows[] = {{"Standard", 0}, {"Standardish", -1}, {"X-FEN", 1},     {"X-FENs", -1}, {"Chess960", 2},
+                {"Chess960x", -1}, {"Arena", 3},      {"Chess", -1},    {"standard", -1}, {"chess960", -1},
+                {"", -1}};
     for (const Row& r : rows) EXPECT_EQ(fen_version_from_text(r.text), r.version) << r.text;
 }
 
@@ -95,7 +105,7 @@ TEST_F(OptionsTest, CastlingNotationOptions) {
     } rows[] = {{"name FEN_Version value X-FEN", true, 1},  {"name FEN_Version value Arena", true, 3},
                 {"name FEN_Version value Standard", true, 0}, {"name UCI_Chess960 value true", true, 2},
                 {"name UCI_Chess960", true, 2},               {"name UCI_Chess960 value false", true, 0},
-                {"name FEN_Version value Chess960", true, 2}, {"name UCI_Chess960 value maybe", true, 2},
+                {"name FEN_Version value Chess960", true, 2}, {"name UCI_Chess960 value maybe", false, 2},
                 {"name FEN_Version", false, 2}};
     for (const Row& r : rows) {
         EXPECT_EQ(set(r.line), r.accepted) << r.line;
@@ -129,6 +139,84 @@ TEST_F(OptionsTest, ClearHashEmptiesAllThreeTables) {
     EXPECT_EQ(e.tt_filled, 0u);
     EXPECT_EQ(e.eval_cache_filled, 0u);
     EXPECT_EQ(e.pawn_cache_filled, 0u);
+}
+
+// A value that is not one the option announces changes nothing and is
+// reported in one line naming the option and the value; so is an unknown name.
+TEST_F(OptionsTest, RefusedValuesAndNamesAreReportedAndChangeNothing) {
+    struct Row {
+        const char* line;
+        const char* message;
+    } rows[] = {
+        {"name FEN_Version value chess960", "info string Error: invalid value chess960 for option FEN_Version\n"},
+        {"name FEN_Version value Chess960x", "info string Error: invalid value Chess960x for option FEN_Version\n"},
+        {"name UCI_Chess960 value True", "info string Error: invalid value True for option UCI_Chess960\n"},
+        {"name Ponder value maybe", "info string Error: invalid value maybe for option Ponder\n"},
+        {"name Syzygy50MoveRule value 1", "info string Error: invalid value 1 for option Syzygy50MoveRule\n"},
+        {"name MultiPV value three", "info string Error: invalid value three for option MultiPV\n"},
+        {"name Hash value 64MB", "info string Error: invalid value 64MB for option Hash\n"},
+        {"name Move Overhead value -", "info string Error: invalid value - for option Move Overhead\n"},
+        {"name Hash value 0", "info string Error: invalid value 0 for option Hash\n"},
+        {"name FEN_Version", "info string Error: option FEN_Version needs a value\n"},
+        {"name NoSuchOption value 1", "info string Error: unknown option NoSuchOption\n"},
+        {"name Move Overheads value 1", "info string Error: unknown option Move Overheads\n"},
+        {"name", "info string Error: setoption without an option name\n"},
+    };
+    for (const Row& r : rows) {
+        bool taken = true;
+        EXPECT_EQ(set_printing(r.line, taken), r.message) << r.line;
+        EXPECT_FALSE(taken) << r.line;
+        EXPECT_EQ(e.fen_version, 0) << r.line;
+        EXPECT_EQ(e.option_fen_version, 0) << r.line;
+        EXPECT_EQ(e.multipv, 1) << r.line;
+        EXPECT_EQ(e.tt_buckets, 2097152u) << r.line;
+        EXPECT_EQ(e.move_overhead, DEFAULT_MOVE_OVERHEAD_MS) << r.line;
+        EXPECT_TRUE(e.syzygy_rule50) << r.line;
+    }
+}
+
+// Names are matched without regard to case, as the UCI protocol asks, and may
+// hold blanks; values keep their announced spelling.
+TEST_F(OptionsTest, NamesIgnoreCase) {
+    bool taken = false;
+    EXPECT_EQ(set_printing("name multipv value 3", taken), "");
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(e.multipv, 3);
+    EXPECT_TRUE(set("name fen_version value Arena"));
+    EXPECT_EQ(e.fen_version, 3);
+    EXPECT_TRUE(set("name uci_chess960 value true"));
+    EXPECT_EQ(e.fen_version, 2);
+    EXPECT_TRUE(set("name HASH value 1"));
+    EXPECT_EQ(e.tt_buckets, 16384u);
+    EXPECT_TRUE(set("name move overhead value 120"));
+    EXPECT_EQ(e.move_overhead, 120);
+}
+
+TEST_F(OptionsTest, MoveOverheadIsHeldToItsRange) {
+    struct Row {
+        const char* line;
+        int overhead;
+    } rows[] = {{"name Move Overhead value 0", 0},       {"name Move Overhead value 5000", 5000},
+                {"name Move Overhead value 99999", 5000}, {"name Move Overhead value -3", 0},
+                {"name Move Overhead value 45", 45}};
+    for (const Row& r : rows) {
+        EXPECT_TRUE(set(r.line)) << r.line;
+        EXPECT_EQ(e.move_overhead, r.overhead) << r.line;
+    }
+}
+
+// The option list comes from the table: each kind in its announced form.
+TEST(UciIdentity, AnnouncesEveryOption) {
+    testing::internal::CaptureStdout();
+    print_uci_identity();
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* line : {"option name Hash type spin default ", "option name Clear_Hash type button\n",
+                             "option name FEN_Version type combo var Standard var X-FEN var Chess960 var Arena "
+                             "default Standard\n",
+                             "option name UCI_Chess960 type check default false\n",
+                             "option name SyzygyPath type string default <empty>\n",
+                             "option name Move Overhead type spin default 30 min 0 max 5000\nuciok\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 
 }  // namespace

@@ -241,6 +241,23 @@ TEST_F(XboardFixture, MemoryAndOptionWaitForTheSearchToEnd) {
     EXPECT_FALSE(e.debug);
 }
 
+// Sizes are held to the announced 1..8192 MB, and the three tables together to
+// the machine's memory: a request beyond it takes the largest size that fits
+// and tells the user in one line.
+TEST_F(XboardFixture, TableSizesAreHeldToTheRangeAndTheMemory) {
+    e.memory_limit_mb = 48;
+    EXPECT_EQ(run({"option Transposition_Table_MB=2147483648"}),
+              "telluser Transposition_Table_MB 8192 MB cannot be had, using 32 MB\n");
+    EXPECT_EQ(e.tt_buckets, entries_for(32, sizeof(TTBucket)));
+    EXPECT_EQ(run({"memory 3000000000"}), "telluser Transposition_Table_MB 8192 MB cannot be had, using 32 MB\n");
+    EXPECT_EQ(e.eval_cache_mb, 3u);
+    EXPECT_EQ(e.pawn_cache_mb, 1u);
+    EXPECT_EQ(run({"option Eval_Cache_MB=9000"}), "telluser Eval_Cache_MB 8192 MB cannot be had, using 8 MB\n");
+    e.memory_limit_mb = 0;
+    EXPECT_EQ(run({"memory 40", "option Pawn_Info_Cache_MB=2"}), "");
+    EXPECT_EQ(e.tt_size_mb, 36u);
+}
+
 TEST_F(XboardFixture, RefusedSetboardLeavesTheGame) {
     run({"new", "usermove e2e4"});
     const uint64_t key = g.position.hash_key;

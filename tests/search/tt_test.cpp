@@ -172,13 +172,27 @@ TEST(TranspositionTable, FailedResizeLeavesAUsableTable) {
     store_key(e, 77, 3, 9);
     EXPECT_EQ(probe_key(e, 77).move, 9u);
 
-    // No room at all: the previous table stays, contents and all.
-    const TTBucket* before = e.tt_entries;
+    // No room beyond the old table: the old one is released first, so a
+    // table as large is had again, empty.
     const uint32_t buckets = e.tt_buckets;
-    EXPECT_FALSE(resize_with_headroom(e, 64, 0));
-    EXPECT_EQ(e.tt_entries, before);
+    EXPECT_FALSE(resize_with_headroom(e, 256, 0));
+    ASSERT_NE(e.tt_entries, nullptr);
     EXPECT_EQ(e.tt_buckets, buckets);
-    EXPECT_EQ(probe_key(e, 77).move, 9u);
+    EXPECT_EQ(probe_key(e, 77).move, 0u);
+}
+
+// A resize releases the old table before it takes the new one: growing from
+// 64 to 128 MB needs room for 128 MB, not 192; the same size again needs none.
+TEST(TranspositionTable, ResizeReleasesTheOldTableFirst) {
+    Engine& e = fresh_engine(START_FEN);
+    ASSERT_TRUE(resize_tt(e, 64));
+    EXPECT_TRUE(resize_with_headroom(e, 128, size_t(72) << 20));
+    EXPECT_EQ(e.tt_buckets, entries_for(128, 64));
+    store_key(e, 77, 3, 9);
+    EXPECT_TRUE(resize_with_headroom(e, 128, 0));
+    EXPECT_EQ(e.tt_buckets, entries_for(128, 64));
+    EXPECT_FALSE(probe_key(e, 77).hit);
+    ASSERT_TRUE(resize_tt(e, 1));
 }
 #endif
 

@@ -65,10 +65,16 @@ void defer_rest(Engine& e, const char* token, const Tokenizer& t) {
 // Joins the FEN fields (six, or four without the move counters, up to the
 // word "moves") and sets the position from them. Any refusal (fields missing,
 // too long, or no playable game) is reported and leaves the position as it was.
+// Castling file letters (HAha) write this position's castling king-takes-rook;
+// any other notation brings back the style the options select.
 bool read_fen(Engine& e, Tokenizer& t) {
     char text[FEN_BUFFER_SIZE];
     const bool fits = join_fen_fields(t, text, FEN_TEXT_LIMIT, "moves");
-    if (fits && parse_fen(e.position, text, e.fen_version)) return true;
+    int style = e.option_fen_version;
+    if (fits && parse_fen(e.position, text, style)) {
+        e.fen_version = style;
+        return true;
+    }
     std::printf("info string Error: illegal FEN\n");
     return false;
 }
@@ -193,12 +199,14 @@ void uci_handle_line(Engine& e) {
         case UCINEWGAME:
             clear_tables(e);
             reset_search_state(e);
+            e.fen_version = e.option_fen_version;
             return;
         case POSITION:
         case REGISTER:
             break;
         case STARTPOS:
             set_start_position(e.position);
+            e.fen_version = e.option_fen_version;
             break;
         case FEN:
             if (!read_fen(e, t)) return;

@@ -71,7 +71,7 @@ void xboard_option(Engine& e, Tokenizer& args) {
         if (std::strcmp(name, SIZE_OPTIONS[i].name) != 0) continue;
         int32_t mb = parse_int(value);
         if (mb <= 0) return;
-        sizes[i] = uint32_t(mb);
+        sizes[i] = clamp_table_mb(mb);
         resize_tables(e, sizes[0], sizes[1], sizes[2]);
         return;
     }
@@ -100,8 +100,15 @@ void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb
         if (pawn_mb) g.pending_pawn_cache_mb = pawn_mb;
         return;
     }
-    if (tt_mb) resize_tt(e, tt_mb);
-    if (eval_mb) resize_eval_cache(e, eval_mb);
-    if (pawn_mb) resize_pawn_cache(e, pawn_mb);
+    // A shortfall (the machine's memory, or the system's refusal) is told
+    // to the user with the size that was had instead.
+    auto resize = [&e](bool (*resize_table)(Engine&, uint32_t), const uint32_t& size_mb, uint32_t asked,
+                       const char* name) {
+        if (asked && !resize_table(e, asked))
+            std::printf("telluser %s %u MB cannot be had, using %u MB\n", name, asked, size_mb);
+    };
+    resize(resize_tt, e.tt_size_mb, tt_mb, SIZE_OPTIONS[0].name);
+    resize(resize_eval_cache, e.eval_cache_mb, eval_mb, SIZE_OPTIONS[1].name);
+    resize(resize_pawn_cache, e.pawn_cache_mb, pawn_mb, SIZE_OPTIONS[2].name);
     prefault_tables(e);
 }

@@ -93,9 +93,10 @@ void new_game(Engine& e) {
     stop_both_clocks(g);
     g.force = false;
     if (g.variant_960) {
-        e.fen_version = g.fen_version_before_variant;
+        e.option_fen_version = g.fen_version_before_variant;
         g.variant_960 = false;
     }
+    e.fen_version = e.option_fen_version;
     SearchLimits& l = e.limits;
     l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
     l.start_time = l.elapsed = l.budget = l.reserve = 0;
@@ -157,11 +158,15 @@ void set_board(Engine& e, Tokenizer& args) {
     e.stop_search = true;
     char fen[FEN_BUFFER_SIZE];
     const bool fits = join_fen_fields(args, fen, SETBOARD_TEXT_LIMIT, nullptr);
-    // parse_fen leaves the position untouched when it refuses the text.
-    if (!fits || !parse_fen(g.position, fen, e.fen_version)) {
+    // parse_fen leaves the position untouched when it refuses the text. File
+    // letters write this game's castling king-takes-rook; any other notation
+    // brings back the style of the variant.
+    int style = e.option_fen_version;
+    if (!fits || !parse_fen(g.position, fen, style)) {
         std::printf("tellusererror Illegal position\n");
         return;
     }
+    e.fen_version = style;
     game_changed(e);
     record_clocks(g);
 }
@@ -173,13 +178,13 @@ void hold_back(Engine& e, const char* word, const Tokenizer& args) {
     defer_line(e, line);
 }
 
-// "memory": the three tables together take N megabytes.
+// "memory": the three tables together take N megabytes (the transposition
+// table held to 1..8192 of them).
 void set_memory(Engine& e, Tokenizer& args) {
     const char* value = next_token(args);
     if (!value) return;
-    int32_t n = parse_int(value);
-    uint32_t tt = uint32_t((n > 5 ? n : 5) - 4);
-    resize_tables(e, tt, 3, 1);
+    const int32_t n = parse_int(value);
+    resize_tables(e, clamp_table_mb(int64_t(n) - 4), 3, 1);
 }
 
 // "egtpath syzygy PATH": the Syzygy tables of the folders in PATH (the rest
@@ -345,9 +350,9 @@ void xboard_handle_line(Engine& e) {
         case NEW: new_game(e); break;
         case VARIANT:  // Chess960 castling is written king-takes-rook
             if (const char* name = next_token(args); name && std::strcmp(name, "fischerandom") == 0) {
-                if (!g.variant_960) g.fen_version_before_variant = e.fen_version;
+                if (!g.variant_960) g.fen_version_before_variant = e.option_fen_version;
                 g.variant_960 = true;
-                e.fen_version = FEN_CHESS960;
+                e.fen_version = e.option_fen_version = FEN_CHESS960;
             }
             break;
         case FORCE:
