@@ -28,6 +28,7 @@ namespace {
 // largest table that may be probed (0 switches probing off), and the state of
 // the fault guard, which a signal handler can reach only this way.
 constexpr int PATH_CAPACITY = 4096;
+constexpr char SEPARATOR_TEXT[2] = {SYZYGY_PATH_SEPARATOR, 0};
 char opened_path[PATH_CAPACITY];
 int opened_tables = -1;  // WDL plus DTZ files when opened; -1 never or no longer trusted
 int largest = 0;
@@ -270,18 +271,27 @@ SyzygyLoad syzygy_load(const char* path) {
     }
     static_assert(sizeof(TableCount) < 70000, "the count lives on the stack");
     TableCount count{};
+    // The folders again without empty entries: the library reads past the
+    // end of a path that ends in a separator or holds two in a row.
+    char folders[PATH_CAPACITY];
+    int used = 0;
     for (int start = 0; start <= length;) {
         int end = start;
         while (end < length && path[end] != SYZYGY_PATH_SEPARATOR) ++end;
         char folder[PATH_CAPACITY];
         std::snprintf(folder, sizeof folder, "%.*s", end - start, path + start);
-        if (folder[0] && !scan_folder(folder, count)) {
-            r.largest = largest;
-            std::snprintf(r.message, sizeof r.message, "Error: no such folder: %.200s, tables unchanged", folder);
-            return r;
+        if (folder[0]) {
+            if (!scan_folder(folder, count)) {
+                r.largest = largest;
+                std::snprintf(r.message, sizeof r.message, "Error: no such folder: %.200s, tables unchanged",
+                              folder);
+                return r;
+            }
+            used += std::snprintf(folders + used, sizeof folders - used, "%s%s", used ? SEPARATOR_TEXT : "", folder);
         }
         start = end + 1;
     }
+    folders[used] = 0;
     r.wdl_tables = count.count[WDL_TABLE];
     r.dtz_tables = count.count[DTZ_TABLE];
     r.damaged = count.damaged;
@@ -295,7 +305,7 @@ SyzygyLoad syzygy_load(const char* path) {
     char previous[PATH_CAPACITY];
     std::snprintf(previous, sizeof previous, "%s", opened_path);
     const int previous_tables = opened_tables;
-    largest = open_tables(path, r.wdl_tables + r.dtz_tables);
+    largest = open_tables(folders, r.wdl_tables + r.dtz_tables);
     if (largest == 0) {
         // The library found nothing it could use: back to the previous tables.
         largest = previous_largest && previous_tables >= 0 ? open_tables(previous, previous_tables) : 0;
