@@ -1,4 +1,5 @@
-// Position set-up, the from-scratch sums and keys, and the piece-square tables.
+// Position set-up, and the sums and keys computed from scratch (the piece-square
+// tables are in pst.h).
 #include "board/position.h"
 
 #include "board/attacks.h"

@@ -174,6 +174,9 @@ int evaluate(const Position& pos, EvalCaches& caches, EvalStats& stats, int alph
     for (Bitboard b = pos.pieces[BLACK][BISHOP]; b;) s -= 2 * popcount(bishop_attacks(pop_lsb(b), occupied) & ~black);
 
     // Two rooks on the back rank kept apart by pieces that have not moved.
+    // Deliberately one-sided: between White's rooks only the minor pieces and
+    // the king count, between Black's every piece, so a black queen still at
+    // home counts and a white one does not.
     if (count_few(white_rooks) == 2 && (white_rooks & RANK_1_BB) == white_rooks)
         s -= 2 * count_few(between_rooks(white_rooks) & (white_minors | pos.pieces[WHITE][KING]));
     if (count_few(black_rooks) == 2 && (black_rooks & RANK_8_BB) == black_rooks)

@@ -101,9 +101,11 @@ int score_structure(const Position& pos, const PawnInfo& info) {
     }
 
     // Rooks behind passed pawns (a rook chained to a passer of either colour
-    // along its file), and rooks above weak pawns, looked for towards rank 8
-    // for both colours. White and black pawns never share a square, so the
-    // two passer sets of one rook colour are counted together.
+    // along its file). White and black pawns never share a square, so the two
+    // passer sets of one rook colour are counted together.
+    // Rooks above weak enemy pawns: deliberately one-sided, both colours look
+    // from the rook towards rank 1, so a white rook counts behind a weak black
+    // pawn and a black rook in front of a weak white one.
     if (white_rooks) {
         const Bitboard up = north_occluded(white_rooks, occupied), down = south_occluded(white_rooks, occupied);
         score += 10 * count_few((up & info.passed[WHITE]) | (down & info.passed[BLACK]));

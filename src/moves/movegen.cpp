@@ -23,8 +23,7 @@ inline Bitboard rank_span(int a, int b) {
     return ((square_bb(hi) << 1) - square_bb(lo)) & ~square_bb(a);
 }
 
-// Squares reached by a piece of type t on s along its lines; a pinned piece
-// keeps to its pin line l (nothing when its type cannot move along it).
+// Squares reached by a slider of type t on s.
 inline Bitboard slider_targets(int t, int s, Bitboard occ) {
     switch (t) {
         case BISHOP: return bishop_attacks(s, occ);
@@ -32,6 +31,8 @@ inline Bitboard slider_targets(int t, int s, Bitboard occ) {
         default: return queen_attacks(s, occ);
     }
 }
+// A pinned slider keeps to its pin line l: nothing when its type cannot
+// move along that line.
 inline Bitboard pinned_slider_targets(int t, int s, int l, Bitboard occ) {
     if ((t == BISHOP && !is_diagonal(l)) || (t == ROOK && is_diagonal(l))) return 0;
     return line_attack(s, l, occ);

@@ -291,9 +291,11 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
 
     if (depth == 0) return quiesce(e, alpha, beta, ply, NO_EVAL);
 
-    // Only after a reducible move (no check, no capture that restores the
-    // root's balance): there the quiescence search that answers instead still
-    // sees every capture, so only quiet gains larger than the margin are lost.
+    // Futility (depth 1) and razoring (depth 2), only after a reducible move
+    // (no check given, no capture restoring the root's balance).
+    // Futility is safe: the quiescence search that answers instead still plays
+    // every capture; only a quiet move gaining more than the margin is missed.
+    // Razoring is safe for the same reason over two plies, with a queen's margin.
     if (parent.move_reducible) {
         if (depth == 1) {
             const int ev = evaluate(e, alpha, beta);
@@ -310,9 +312,10 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
         }
     }
 
-    // The side to move passes; if that still holds beta, a real move would
-    // too, unless moving is a disadvantage (zugzwang), which is rare while both
-    // sides keep more than NULL_MOVE_MATERIAL; never twice in a row, never in check.
+    // Null move: the side to move passes, searched NULL_MOVE_REDUCTION plies
+    // shallower. It is safe because some real move is at least as good as
+    // passing unless moving hurts (zugzwang), which is rare while both sides
+    // keep more than NULL_MOVE_MATERIAL; never twice in a row, never in check.
     if (null_allowed && pos.material[WHITE] > NULL_MOVE_MATERIAL && pos.material[BLACK] > NULL_MOVE_MATERIAL &&
         !parent.null_move_made && !pos.in_check) {
         ++e.stats.null_tries;
