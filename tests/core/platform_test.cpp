@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -11,12 +12,13 @@ namespace {
 // Replaces standard input by a pipe holding the given bytes (then closed).
 class PipedInput : public testing::Test {
 protected:
+    // May be called again: the original standard input is kept once.
     void feed(const std::string& bytes) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
         close(fds[1]);
-        saved_stdin = dup(0);
+        if (saved_stdin < 0) saved_stdin = dup(0);
         dup2(fds[0], 0);
         close(fds[0]);
     }
@@ -31,66 +33,70 @@ protected:
 
 }  // namespace
 
-TEST_F(PipedInput, ReadLineSplitsLinesAndCleansThem) {
-    feed(std::string("uci\r\n\nisready\nab\0cd\nx\ry\nlast", 28));
-    char buf[64];
-    struct Expect {
-        ReadStatus status;
-        const char* text;
-    } expected[] = {{ReadStatus::Ok, "uci"},   {ReadStatus::Ok, ""},     {ReadStatus::Ok, "isready"},
-                    {ReadStatus::Ok, "ab cd"}, {ReadStatus::Ok, "x\ry"}, {ReadStatus::Ok, "last"},
-                    {ReadStatus::Eof, ""}};
-    for (const Expect& e : expected) {
-        EXPECT_EQ(read_line(buf, sizeof buf), e.status);
-        EXPECT_STREQ(buf, e.text);
+struct Read {
+    ReadStatus status;
+    const char* text;
+};
+
+// Lines are split and cleaned (a carriage return dropped before the line end
+// only, NUL bytes made spaces); a line longer than the buffer is consumed
+// whole and reported once; one that fills the buffer exactly fits.
+TEST_F(PipedInput, ReadLineCases) {
+    const struct Case {
+        std::string input;
+        int capacity;
+        std::vector<Read> reads;
+    } cases[] = {
+        {std::string("uci\r\n\nisready\nab\0cd\nx\ry\nlast", 28), 64,
+         {{ReadStatus::Ok, "uci"},
+          {ReadStatus::Ok, ""},
+          {ReadStatus::Ok, "isready"},
+          {ReadStatus::Ok, "ab cd"},
+          {ReadStatus::Ok, "x\ry"},
+          {ReadStatus::Ok, "last"},
+          {ReadStatus::Eof, ""}}},
+        {"0123456789\nnext\n", 6, {{ReadStatus::TooLong, "01234"}, {ReadStatus::Ok, "next"}, {ReadStatus::Eof, ""}}},
+        {"01234\n", 6, {{ReadStatus::Ok, "01234"}, {ReadStatus::Eof, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        feed(c.input);
+        char buf[64];
+        for (const Read& r : c.reads) {
+            EXPECT_EQ(read_line(buf, c.capacity), r.status);
+            EXPECT_STREQ(buf, r.text);
+        }
     }
 }
 
-TEST_F(PipedInput, LongLineIsConsumedWholeAndReportedOnce) {
-    feed("0123456789\nnext\n");
-    char buf[6];
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::TooLong);
-    EXPECT_STREQ(buf, "01234");
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
-    EXPECT_STREQ(buf, "next");
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Eof);
-}
-
-TEST_F(PipedInput, LineFillingTheBufferExactlyFits) {
-    feed("01234\n");
-    char buf[6];
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
-    EXPECT_STREQ(buf, "01234");
-}
-
-TEST_F(PipedInput, FirstLineLeavesTheRestOfALongLineUnread) {
-    feed("xboardxyz12\nprotover 2\n");
-    char first[10];
-    EXPECT_TRUE(read_first_line(first, 9));
-    EXPECT_STREQ(first, "xboardxyz");
-    EXPECT_TRUE(input_pending());
-    char buf[64];
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
-    EXPECT_STREQ(buf, "12");
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
-    EXPECT_STREQ(buf, "protover 2");
-}
-
-TEST_F(PipedInput, FirstLineDropsItsLineEnd) {
-    feed("uci\r\nisready\n");
-    char first[10];
-    EXPECT_TRUE(read_first_line(first, 9));
-    EXPECT_STREQ(first, "uci");
-    char buf[64];
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
-    EXPECT_STREQ(buf, "isready");
-}
-
-TEST_F(PipedInput, FirstLineAtEndOfInput) {
-    feed("");
-    char first[10];
-    EXPECT_FALSE(read_first_line(first, 9));
-    EXPECT_STREQ(first, "");
+// The first line is read to at most nine characters, the rest of a longer
+// one left for the next read; its line end is dropped; at the end of input
+// there is none.
+TEST_F(PipedInput, FirstLineThenTheRest) {
+    const struct Case {
+        const char* input;
+        bool read;
+        const char* first;
+        std::vector<const char*> rest;
+    } cases[] = {
+        {"xboardxyz12\nprotover 2\n", true, "xboardxyz", {"12", "protover 2"}},
+        {"uci\r\nisready\n", true, "uci", {"isready"}},
+        {"", false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        feed(c.input);
+        char first[10];
+        EXPECT_EQ(read_first_line(first, 9), c.read);
+        EXPECT_STREQ(first, c.first);
+        EXPECT_TRUE(input_pending());  // the rest, or the end of input, is readable without waiting
+        char buf[64];
+        for (const char* line : c.rest) {
+            EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
+            EXPECT_STREQ(buf, line);
+        }
+        EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Eof);
+    }
 }
 
 TEST_F(PipedInput, PendingSeesUnreadBytesAndTheEnd) {

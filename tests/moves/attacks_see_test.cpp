@@ -17,7 +17,7 @@ struct PinCase {
 class Pins : public testing::TestWithParam<PinCase> {};
 
 TEST_P(Pins, PinnedPiecesOfWhite) {
-    Position& pos = fixture_position(GetParam().fen);
+    Position pos = fixture_position(GetParam().fen);
     EXPECT_EQ(pinned_pieces(WHITE, pos.king_square[WHITE], pos), GetParam().white_pinned) << GetParam().fen;
 }
 
@@ -35,12 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PinCase{"k7/8/8/8/8/2r5/3B4/4K3 w - - 0 1", 0}));
 
 TEST(Attacks, ShieldsKing) {
-    Position& pos = fixture_position("k3r3/8/8/8/8/8/4B3/4K3 w - - 0 1");
+    Position pos = fixture_position("k3r3/8/8/8/8/8/4B3/4K3 w - - 0 1");
     EXPECT_TRUE(shields_king(WHITE, E2, pos));
     EXPECT_FALSE(shields_king(WHITE, D2, pos));  // on a diagonal of the king, no slider there
     EXPECT_FALSE(shields_king(WHITE, F3, pos));  // on no line with the king
     // Both directions count: the king already attacked from the far side.
-    Position& check = fixture_position("k3r3/8/8/8/8/8/4K3/4N3 w - - 0 1");
+    Position check = fixture_position("k3r3/8/8/8/8/8/4K3/4N3 w - - 0 1");
     EXPECT_TRUE(shields_king(WHITE, E1, check));
 }
 
@@ -54,7 +54,7 @@ class EpAvailable : public testing::TestWithParam<EpCase> {};
 
 TEST_P(EpAvailable, BeforeAndAfterThePush) {
     const EpCase& c = GetParam();
-    Position& pos = fixture_position(c.fen);
+    Position pos = fixture_position(c.fen);
     const int pusher = pos.side;
     EXPECT_EQ(ep_capture_available(pos, c.e, pusher), c.available) << c.fen;
     // The same answer once the pawn stands on its double-step square.
@@ -97,7 +97,7 @@ class Exchange : public testing::TestWithParam<SeeCase> {};
 
 TEST_P(Exchange, Value) {
     const SeeCase& c = GetParam();
-    Position& pos = fixture_position(c.fen);
+    Position pos = fixture_position(c.fen);
     const Move m = find_move(pos, c.move);
     ASSERT_NE(m, 0u) << c.move;
     EXPECT_EQ(see(m, pos), c.value) << c.fen << " " << c.move;

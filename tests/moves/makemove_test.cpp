@@ -169,7 +169,7 @@ struct WalkCase {
 class MakeUnmakeWalk : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(MakeUnmakeWalk, FieldsExactThroughTheTree) {
-    Position& pos = fixture_position(GetParam().fen);
+    Position pos = fixture_position(GetParam().fen);
     std::string path;
     EXPECT_TRUE(walk(pos, GetParam().depth, path)) << GetParam().fen;
 }
@@ -201,7 +201,7 @@ class AfterMove : public testing::TestWithParam<AfterMoveCase> {};
 
 TEST_P(AfterMove, RightsClocksAndMaterial) {
     const AfterMoveCase& c = GetParam();
-    Position& pos = fixture_position(c.fen);
+    Position pos = fixture_position(c.fen);
     const int mover = pos.side;
     const int material = pos.material[mover];
     const Move m = find_move(pos, c.move);
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         AfterMoveCase{"4k3/8/8/8/8/8/3p4/7K b - - 7 9", "d2d1q", 0, 0, 10, 850}));
 
 TEST(MakeMove, EnPassantSquareOnlyWithTheFlag) {
-    Position& pos = fixture_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    Position pos = fixture_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const uint64_t pawn_key = pos.pawn_key;
     make_move(pos, find_move(pos, "e2e4"));
     EXPECT_EQ(pos.ep_square, NO_SQUARE);
@@ -246,7 +246,7 @@ TEST(MakeMove, EnPassantSquareOnlyWithTheFlag) {
 
 TEST(MakeMove, DiscoveredCheckSetsInCheck) {
     // Moving the knight off the e-file uncovers the rook.
-    Position& pos = fixture_position("4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1");
+    Position pos = fixture_position("4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1");
     make_move(pos, find_move(pos, "e2c3"));
     EXPECT_TRUE(pos.in_check);
 }

@@ -10,8 +10,10 @@
 #include "moves/move_text.h"
 #include "moves/movegen.h"
 
-inline Position& fixture_position(const char* fen) {
-    static Position pos;
+// A fresh position set up from the FEN: two of them in one test never share
+// a board.
+inline Position fixture_position(const char* fen) {
+    Position pos{};
     int fen_version = 0;
     EXPECT_TRUE(parse_fen(pos, fen, fen_version)) << fen;
     return pos;

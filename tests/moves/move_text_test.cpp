@@ -11,8 +11,9 @@ namespace {
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-Position& at(const char* fen) {
-    static Position pos;
+// A fresh position set up from the FEN.
+Position at(const char* fen) {
+    Position pos{};
     int version = 0;
     EXPECT_TRUE(parse_fen(pos, fen, version)) << fen;
     return pos;
@@ -84,30 +85,42 @@ TEST(ParseMove, Cases) {
     for (const Case& c : cases) EXPECT_EQ(parse_move(c.text, at(c.fen)), c.expected) << c.fen << " " << c.text;
 }
 
-TEST(MoveToText, CastlingInEveryNotation) {
-    Position& start = at(START);
-    const char* black_oo[4] = {"e8g8", "e8g8", "e8h8", "O-O"};
-    const char* white_ooo[4] = {"e1c1", "e1c1", "e1a1", "O-O-O"};
-    for (int v = 0; v < 4; ++v) {
-        EXPECT_EQ(text_of(BLACK_OO, start, v), black_oo[v]) << v;
-        EXPECT_EQ(text_of(WHITE_OOO, start, v), white_ooo[v]) << v;
+TEST(MoveToText, CastlingInEveryNotationAndCoordinates) {
+    const char* chess960 = "nrkbbqrn/8/8/8/8/8/8/NRKBBQRN w BGbg - 0 1";
+    struct Case {
+        const char* fen;
+        Move move;
+        int fen_version;
+        const char* text;
+    } cases[] = {
+        {START, BLACK_OO, FEN_STANDARD, "e8g8"},
+        {START, BLACK_OO, FEN_XFEN, "e8g8"},
+        {START, BLACK_OO, FEN_CHESS960, "e8h8"},
+        {START, BLACK_OO, FEN_ARENA, "O-O"},
+        {START, WHITE_OOO, FEN_STANDARD, "e1c1"},
+        {START, WHITE_OOO, FEN_XFEN, "e1c1"},
+        {START, WHITE_OOO, FEN_CHESS960, "e1a1"},
+        {START, WHITE_OOO, FEN_ARENA, "O-O-O"},
+        {chess960, WHITE_OOO, FEN_CHESS960, "c1b1"},
+        {chess960, BLACK_OO, FEN_CHESS960, "c8g8"},  // the castling colour's squares, whoever is to move
+        {chess960, WHITE_OO, FEN_STANDARD, "e1g1"},
+        {START, make_move_word(E2, E4, PAWN, 0, 0) | EP_AVAILABLE, FEN_STANDARD, "e2e4"},
+        {START, make_move_word(E7, E8, PAWN, 0, KNIGHT), FEN_STANDARD, "e7e8n"},
+        {START, make_move_word(B2, A1, PAWN, ROOK, QUEEN), FEN_ARENA, "b2a1q"},
+    };
+    for (const Case& c : cases) {
+        const Position pos = at(c.fen);
+        EXPECT_EQ(text_of(c.move, pos, c.fen_version), c.text) << c.fen << " version " << c.fen_version;
     }
-    Position& chess960 = at("nrkbbqrn/8/8/8/8/8/8/NRKBBQRN w BGbg - 0 1");
-    EXPECT_EQ(text_of(WHITE_OOO, chess960, 2), "c1b1");
-    EXPECT_EQ(text_of(BLACK_OO, chess960, 2), "c8g8");  // the castling colour's squares, whoever is to move
-    EXPECT_EQ(text_of(WHITE_OO, chess960, 0), "e1g1");
 }
 
-TEST(MoveToText, Coordinates) {
-    Position& pos = at(START);
-    EXPECT_EQ(text_of(make_move_word(E2, E4, PAWN, 0, 0) | EP_AVAILABLE, pos, 0), "e2e4");
-    EXPECT_EQ(text_of(make_move_word(E7, E8, PAWN, 0, KNIGHT), pos, 0), "e7e8n");
-    EXPECT_EQ(text_of(make_move_word(B2, A1, PAWN, ROOK, QUEEN), pos, 3), "b2a1q");
+TEST(PrintMove, WritesTheTextToTheStream) {
+    const Position pos = at(START);
     char* data = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&data, &size);
-    print_move(stream, make_move_word(G1, F3, KNIGHT, 0, 0), pos, 0);
-    print_move(stream, WHITE_OO, pos, 3);
+    print_move(stream, make_move_word(G1, F3, KNIGHT, 0, 0), pos, FEN_STANDARD);
+    print_move(stream, WHITE_OO, pos, FEN_ARENA);
     std::fclose(stream);
     EXPECT_EQ(std::string(data, size), "g1f3O-O");
     std::free(data);
@@ -135,7 +148,7 @@ TEST(ParseLegalMove, AcceptsGeneratedMovesOnly) {
         {START, "xyz", false},
     };
     for (const Case& c : cases) {
-        Position& pos = at(c.fen);
+        Position pos = at(c.fen);
         Move m = parse_legal_move(c.text, pos);
         EXPECT_EQ(m != MOVE_INVALID, c.legal) << c.fen << " " << c.text;
         if (c.legal) {

@@ -9,7 +9,7 @@
 namespace {
 
 TEST(MoveGen, StartPositionOrder) {
-    Position& pos = fixture_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    Position pos = fixture_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_EQ(moves_text(pos),
               "a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4 "
               "b1a3 b1c3 g1f3 g1h3");
@@ -21,7 +21,7 @@ TEST(MoveGen, StartPositionOrder) {
 TEST(MoveGen, NormalSequenceOrder) {
     // Pawn captures (promotions queen first), piece captures by kind, king
     // captures, then pawn pushes, quiet piece moves, castling, quiet king moves.
-    Position& pos = fixture_position("1n2k3/P7/8/3p4/4P3/8/8/R3K2n w Q - 0 1");
+    Position pos = fixture_position("1n2k3/P7/8/3p4/4P3/8/8/R3K2n w Q - 0 1");
     EXPECT_EQ(moves_text(pos),
               "e4d5 a7b8q a7b8r a7b8b a7b8n e4e5 a7a8q a7a8r a7a8b a7a8n "
               "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 e1c1 e1d1 e1f1 e1d2 e1e2");
@@ -31,11 +31,11 @@ TEST(MoveGen, NormalSequenceOrder) {
 
 TEST(MoveGen, EvasionOrder) {
     // King captures, captures of the checker, en passant, interpositions, king moves.
-    Position& pos = fixture_position("8/8/3n4/5k2/3pP3/2N5/8/4K3 b - e3 0 1");
+    Position pos = fixture_position("8/8/3n4/5k2/3pP3/2N5/8/4K3 b - e3 0 1");
     EXPECT_EQ(moves_text(pos), "d6e4 d4e3 f5f4 f5g4 f5e5 f5g5 f5e6 f5f6 f5g6");
     // A rook check: the capture, then blocks square by square (blockers by
     // ascending origin, pawns with single and double steps), then the king.
-    Position& block = fixture_position("k7/8/8/8/K6r/5P2/2N1P3/4B3 w - - 0 1");
+    Position block = fixture_position("k7/8/8/8/K6r/5P2/2N1P3/4B3 w - - 0 1");
     EXPECT_EQ(moves_text(block), "e1h4 e1b4 c2b4 c2d4 e2e4 f3f4 a4a3 a4b3 a4a5 a4b5");
 }
 
@@ -50,7 +50,7 @@ class MoveGenPresence : public testing::TestWithParam<PresenceCase> {};
 
 TEST_P(MoveGenPresence, MoveIsGeneratedOrNot) {
     const PresenceCase& c = GetParam();
-    Position& pos = fixture_position(c.fen);
+    Position pos = fixture_position(c.fen);
     EXPECT_EQ(find_move(pos, c.move, c.fen_version) != 0, c.generated) << c.fen << " " << c.move;
 }
 
@@ -88,25 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
         PresenceCase{"6K1/8/8/3Pp3/8/1b6/8/7k w - e6 0 1", "d5e6", true, 0}));
 
 TEST(MoveGen, DoubleCheckOnlyKingMoves) {
-    Position& pos = fixture_position("4k3/2b5/3N4/r7/8/8/8/4R1K1 b - - 0 1");
+    Position pos = fixture_position("4k3/2b5/3N4/r7/8/8/8/4R1K1 b - - 0 1");
     EXPECT_EQ(moves_text(pos), "e8d7 e8d8 e8f8");
 }
 
 TEST(MoveGen, EnPassantFlagOnDoublePush) {
     // d4 shields its king on a7 along the diagonal that d4xe3 keeps to.
-    Position& pos = fixture_position("8/k7/8/8/3p4/8/4P3/4K1B1 w - - 0 1");
+    Position pos = fixture_position("8/k7/8/8/3p4/8/4P3/4K1B1 w - - 0 1");
     const Move m = find_move(pos, "e2e4");
     ASSERT_NE(m, 0u);
     EXPECT_TRUE(ep_available(m));
     make_move(pos, m);
     EXPECT_EQ(pos.ep_square, E3);
     // d4xe3 would open the fourth rank between Ka4 and Rh4: no flag.
-    Position& quiet = fixture_position("8/8/8/8/k2p3R/8/4P3/4K3 w - - 0 1");
+    Position quiet = fixture_position("8/8/8/8/k2p3R/8/4P3/4K3 w - - 0 1");
     EXPECT_FALSE(ep_available(find_move(quiet, "e2e4")));
 }
 
 TEST(MoveGen, EmptyListReadsMoveZero) {
-    Position& pos = fixture_position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    Position pos = fixture_position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     MoveEntry storage[MAX_MOVES];
     MoveList list;
     movelist_init(list, storage, pos);
@@ -173,7 +173,8 @@ TEST(MoveGen, QuiescenceListKeepsThePlacesOfDiscardedPushes) {
     };
     for (const char* fen : fens) {
         std::string path = fen;
-        expect_quiescence_list_matches(fixture_position(fen), 2, path);
+        Position pos = fixture_position(fen);
+        expect_quiescence_list_matches(pos, 2, path);
     }
 }
 

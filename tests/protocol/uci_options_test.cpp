@@ -59,16 +59,20 @@ TEST_F(OptionsTest, DefaultTablesHoldTheirPowerOfTwoCounts) {
 }
 
 TEST_F(OptionsTest, TableSizesResizeOnlyTheirTable) {
-    EXPECT_TRUE(set("name Hash value 100"));
-    EXPECT_EQ(e.tt_buckets, 2097152u);
-    EXPECT_TRUE(set("name Hash value 1"));
-    EXPECT_EQ(e.tt_buckets, 16384u);
-    EXPECT_EQ(e.tt_mask, 16383u);
-    EXPECT_TRUE(set("name Eval_Cache_MB value 1"));
-    EXPECT_EQ(e.eval_cache_count, 65536u);
-    EXPECT_TRUE(set("name Pawn_Info_Cache_MB value 2"));
-    EXPECT_EQ(e.pawn_cache_count, 32768u);
-    EXPECT_EQ(e.tt_buckets, 16384u);
+    struct Row {
+        const char* line;
+        uint32_t tt_buckets, eval_cache_count, pawn_cache_count;
+    } rows[] = {{"name Hash value 100", 2097152, 262144, 16384},
+                {"name Hash value 1", 16384, 262144, 16384},
+                {"name Eval_Cache_MB value 1", 16384, 65536, 16384},
+                {"name Pawn_Info_Cache_MB value 2", 16384, 65536, 32768}};
+    for (const Row& r : rows) {
+        EXPECT_TRUE(set(r.line)) << r.line;
+        EXPECT_EQ(e.tt_buckets, r.tt_buckets) << r.line;
+        EXPECT_EQ(e.tt_mask, r.tt_buckets - 1) << r.line;
+        EXPECT_EQ(e.eval_cache_count, r.eval_cache_count) << r.line;
+        EXPECT_EQ(e.pawn_cache_count, r.pawn_cache_count) << r.line;
+    }
 }
 
 TEST_F(OptionsTest, SizesOfZeroNegativeOrMissingAreRefusedAndChangeNothing) {
@@ -114,15 +118,20 @@ TEST_F(OptionsTest, CastlingNotationOptions) {
 }
 
 TEST_F(OptionsTest, RefusedAndValueFreeOptions) {
-    EXPECT_FALSE(set("name UCI_ShowCurrLine value true"));
-    EXPECT_FALSE(set("name NoSuchOption value 1"));
-    EXPECT_FALSE(set("name"));
-    EXPECT_FALSE(set(""));
-    EXPECT_TRUE(set("name Ponder value false"));
-    EXPECT_TRUE(set("name Info_Depth value 0"));
-    EXPECT_EQ(e.info_depth, 0);
-    EXPECT_TRUE(set("name Info_Depth value 12"));
-    EXPECT_EQ(e.info_depth, 12);
+    struct Row {
+        const char* line;
+        bool accepted;
+        int info_depth;
+    } rows[] = {{"name UCI_ShowCurrLine value true", false, 1}, {"name NoSuchOption value 1", false, 1},
+                {"name", false, 1},
+                {"", false, 1},
+                {"name Ponder value false", true, 1},
+                {"name Info_Depth value 0", true, 0},
+                {"name Info_Depth value 12", true, 12}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(set(r.line), r.accepted) << r.line;
+        EXPECT_EQ(e.info_depth, r.info_depth) << r.line;
+    }
     EXPECT_EQ(e.multipv, 1);
     EXPECT_EQ(e.fen_version, 0);
 }
