@@ -133,6 +133,9 @@ void* allocate_table(size_t bytes) {
     return std::calloc(1, bytes);
 }
 
+// The memory is not told: the table ceiling above plays a small machine.
+uint64_t physical_memory() { return 0; }
+
 // calloc'ed tables need no faulting in ahead of use.
 void prefault_table(void*, size_t) {}
 
