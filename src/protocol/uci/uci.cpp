@@ -13,6 +13,7 @@
 #include "moves/makemove.h"
 #include "moves/move_text.h"
 #include "protocol/debug/debug.h"
+#include "search/control.h"
 #include "search/search.h"
 #include "search/timeman.h"
 
@@ -45,11 +46,12 @@ int word_index(const char* token) {
     return WORD_COUNT;
 }
 
-// Words that replace the position or touch the tables: while a search runs
-// they must wait for it to end.
+// Words that replace the position, touch the tables or start a search: while
+// a search runs they must wait for it to end.
 bool must_wait_for_search(int word, const char* token) {
     switch (word) {
-    case SETOPTION: case UCINEWGAME: case POSITION: case STARTPOS: case FEN: case MOVES: return true;
+    // A "go" gets its own search, and its own bestmove, once this one has ended.
+    case SETOPTION: case UCINEWGAME: case POSITION: case STARTPOS: case FEN: case MOVES: case GO: return true;
     case WORD_COUNT: return is_debug_command(token);
     default: return false;
     }
@@ -140,6 +142,11 @@ bool uci_execute_line(Engine& e) {
     for (;;) {
         if (!e.stop_search) {
             if (!search_root(e)) {
+                // An infinite or ponder search answers only once released,
+                // also when there is nothing to search.
+                e.searching = true;
+                wait_for_release(e);
+                e.searching = false;
                 std::printf("info string Error: No legal moves\n");
                 std::printf("bestmove 0000\n");
             }
