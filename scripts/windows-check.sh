@@ -172,6 +172,7 @@ run_case "xboard features and ping" '
 < feature ping=1
 ...
 < feature option="Debug -check 0"
+< feature option="Move_Overhead -spin 30 0 5000"
 < feature done=1
 < pong 3'
 

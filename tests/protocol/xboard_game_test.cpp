@@ -258,6 +258,23 @@ TEST_F(XboardFixture, TableSizesAreHeldToTheRangeAndTheMemory) {
     EXPECT_EQ(e.tt_size_mb, 36u);
 }
 
+// Move_Overhead takes whole milliseconds in its announced range; any other
+// value is refused in one line and the setting stays.
+TEST_F(XboardFixture, MoveOverheadOption) {
+    EXPECT_EQ(run({"option Move_Overhead=250"}), "");
+    EXPECT_EQ(e.move_overhead, 250);
+    EXPECT_EQ(run({"option Move_Overhead=0"}), "");
+    EXPECT_EQ(e.move_overhead, 0);
+    EXPECT_EQ(run({"option Move_Overhead=5000"}), "");
+    EXPECT_EQ(e.move_overhead, 5000);
+    for (const char* refused : {"5001", "-1", "12x", "", "99999999999"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(run({(std::string("option Move_Overhead=") + refused).c_str()}),
+                  std::string("Error (Move_Overhead takes 0 to 5000 ms): ") + refused + "\n");
+        EXPECT_EQ(e.move_overhead, 5000);
+    }
+}
+
 TEST_F(XboardFixture, RefusedSetboardLeavesTheGame) {
     run({"new", "usermove e2e4"});
     const uint64_t key = g.position.hash_key;

@@ -1,4 +1,4 @@
-// The feature lines announced in answer to "protover", the engine's four
+// The feature lines announced in answer to "protover", the engine's five
 // options, the check made when the interface rejects a feature, and the
 // table sizes the options and "memory" ask for.
 #include <cstdio>
@@ -35,6 +35,21 @@ struct SizeOption {
 constexpr SizeOption SIZE_OPTIONS[] = {
     {"Transposition_Table_MB", DEFAULT_HASH_MB}, {"Eval_Cache_MB", DEFAULT_EVAL_CACHE_MB}, {"Pawn_Info_Cache_MB", DEFAULT_PAWN_CACHE_MB}};
 
+// The time the interface and the pipe take per move, as UCI's Move Overhead.
+constexpr const char* MOVE_OVERHEAD_OPTION = "Move_Overhead";
+
+// A whole number of milliseconds in the option's range, else -1.
+int32_t move_overhead_value(const char* text) {
+    int32_t ms = 0;
+    if (!*text) return -1;
+    for (const char* d = text; *d; ++d) {
+        if (*d < '0' || *d > '9') return -1;
+        ms = ms * 10 + (*d - '0');
+        if (ms > MAX_MOVE_OVERHEAD_MS) return -1;
+    }
+    return ms;
+}
+
 // Splits "name=value" at the first "="; the value ends at the next "=".
 // False when there is no "=".
 bool split_option(char* token, char*& name, char*& value) {
@@ -59,6 +74,8 @@ void send_features(XboardGame&) {
     }
     for (const SizeOption& o : SIZE_OPTIONS) std::printf("feature option=\"%s -spin %d 1 %d\"\n", o.name, o.default_mb, MAX_TABLE_MB);
     std::printf("feature option=\"%s -check 0\"\n", "Debug");
+    std::printf("feature option=\"%s -spin %d 0 %d\"\n", MOVE_OVERHEAD_OPTION, DEFAULT_MOVE_OVERHEAD_MS,
+                MAX_MOVE_OVERHEAD_MS);
     std::printf("feature done=1\n");
 }
 
@@ -78,6 +95,13 @@ void xboard_option(Engine& e, Tokenizer& args) {
     if (std::strcmp(name, "Debug") == 0) {
         e.debug = parse_int(value) != 0;
         if (e.debug) std::printf("# Debug output enabled\n");
+    } else if (std::strcmp(name, MOVE_OVERHEAD_OPTION) == 0) {
+        // Read by the time allocation when a search starts: safe at any time.
+        const int32_t ms = move_overhead_value(value);
+        if (ms < 0)
+            std::printf("Error (%s takes 0 to %d ms): %s\n", MOVE_OVERHEAD_OPTION, MAX_MOVE_OVERHEAD_MS, value);
+        else
+            e.move_overhead = ms;
     }
 }
 
