@@ -299,6 +299,28 @@ TEST_F(XboardFixture, RefusedSetboardLeavesTheGame) {
     EXPECT_EQ(g.position.side, BLACK);
 }
 
+// Castling file letters write king-takes-rook castling for that game only;
+// the next position in another notation, and "new", bring back the style of
+// the variant.
+TEST_F(XboardFixture, CastlingStyleFollowsThePosition) {
+    struct Step {
+        const char* line;
+        int fen_version;
+    } steps[] = {
+        {"setboard r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", FEN_CHESS960},
+        {"setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", FEN_STANDARD},
+        {"setboard r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", FEN_CHESS960},
+        {"new", FEN_STANDARD},
+        {"variant fischerandom", FEN_CHESS960},
+        {"setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", FEN_CHESS960},
+        {"new", FEN_STANDARD},
+    };
+    for (const Step& s : steps) {
+        run({s.line});
+        EXPECT_EQ(e.fen_version, s.fen_version) << s.line;
+    }
+}
+
 // The four fields without the move counters, as many interfaces send them.
 TEST_F(XboardFixture, SetboardWithoutCounters) {
     run({"new", "usermove e2e4"});
