@@ -8,7 +8,9 @@
 // loop. Waiting for a line and the pending test therefore suspend the
 // WebAssembly stack (Asyncify) and resume it from the event loop: the pending
 // test yields for one task (a message-channel round trip, with none of the
-// clamping of timers) before it looks at the queue.
+// clamping of timers) before it looks at the queue. The alternative, a
+// SharedArrayBuffer read with Atomics, needs a cross-origin isolated page,
+// which a plain static server does not give.
 #include <emscripten.h>
 #include <sys/time.h>
 
@@ -22,6 +24,7 @@
 // The queue itself lives in the worker's script (web/engine/worker-pre.js).
 EM_JS(int, web_take_byte, (), { return Module.tavikInput.takeByte(); });
 EM_JS(int, web_has_input, (), { return Module.tavikInput.hasInput() ? 1 : 0; });
+EM_JS(int, web_yield_due, (), { return Module.tavikInput.yieldDue() ? 1 : 0; });
 #ifndef TAVIK_WEB_NO_ASYNCIFY
 EM_ASYNC_JS(void, web_wait_input, (int timeout_ms), { await Module.tavikInput.waitInput(timeout_ms); });
 EM_ASYNC_JS(void, web_yield, (), { await Module.tavikInput.yieldOnce(); });
@@ -66,17 +69,13 @@ void set_plain_protocol(bool) {}
 
 // Bytes already queued are pending at once; otherwise the event loop runs for
 // one task so that messages posted meanwhile reach the queue. A search polls
-// after every root move, hundreds of times a second early on; a yield costs
-// some tens of microseconds, so it is made at most once per YIELD_GAP_MS,
-// which delays a stop by no more than that.
+// after every root move, hundreds of times a second early on, and a yield
+// costs tens of microseconds, so the worker's script lets one happen at most
+// every few milliseconds (which is all it can delay a stop).
 bool input_pending() {
-    constexpr double YIELD_GAP_MS = 5;
-    static double last_yield = 0;  // the one mutable global of this layer: when the loop last ran
     if (web_has_input()) return true;
-    const double now = emscripten_get_now();
-    if (now - last_yield < YIELD_GAP_MS) return false;
+    if (!web_yield_due()) return false;
     web_yield();
-    last_yield = emscripten_get_now();
     return web_has_input() != 0;
 }
 

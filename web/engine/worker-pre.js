@@ -14,7 +14,9 @@ Module.tavikInput = (function () {
   // zero timer it is never clamped to 4 ms, so a pending test costs only the
   // messages it lets through.
   const channel = new MessageChannel();
+  const YIELD_GAP_MS = 5;
   let yieldResolve = null;
+  let lastYield = -YIELD_GAP_MS;
   channel.port1.onmessage = function () {
     const resolve = yieldResolve;
     yieldResolve = null;
@@ -52,7 +54,10 @@ Module.tavikInput = (function () {
         if (timeoutMs >= 0) waitTimer = setTimeout(wake, timeoutMs);
       });
     },
+    // The pending test yields at most once every YIELD_GAP_MS.
+    yieldDue: function () { return performance.now() - lastYield >= YIELD_GAP_MS; },
     yieldOnce: function () {
+      lastYield = performance.now();
       return new Promise(function (resolve) {
         yieldResolve = resolve;
         channel.port2.postMessage(0);
