@@ -70,3 +70,18 @@ Module.print = function (line) { postMessage(line); };
 // The engine writes nothing to standard error: what comes there is the
 // runtime's own trouble, for the console rather than the interface.
 Module.printErr = function (line) { console.error(line); };
+
+// "quit" ends the program as natively: exit() throws the runtime's ExitStatus
+// out of the running code, and the worker closes instead of reporting it as
+// an uncaught error. The runtime also calls this when main first suspends
+// to wait for input (an Asyncify stack is then saved): that is no exit.
+Module.quit = function (status, toThrow) {
+  if (typeof Asyncify === 'undefined' || !Asyncify.currData) self.close();
+  throw toThrow;
+};
+self.addEventListener('error', function (event) {
+  if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
+});
+self.addEventListener('unhandledrejection', function (event) {
+  if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+});

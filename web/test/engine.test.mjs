@@ -136,6 +136,26 @@ function nativeTranscript(script) {
   return run.stdout.split('\n').filter((l) => l !== '' && !varying(l));
 }
 
+test('the tables take the sizes the options ask for; quit ends the worker without an error', async () => {
+  const { page, engine, errors } = await freshEngine();
+  await engine.send('uci');
+  const from = await engine.count();
+  await engine.send('setoption name Hash value 512');
+  await engine.send('setoption name Eval_Cache_MB value 64');
+  await engine.send('position startpos');
+  await engine.send('go depth 6');
+  await engine.waitFor(/^bestmove /, from);
+  assert.deepEqual((await engine.lines()).slice(from).filter((l) => l.startsWith('info string')), []);
+  await engine.send('quit');
+  await sleep(200);
+  await engine.send('isready');
+  await sleep(200);
+  assert.equal((await engine.lines()).filter((l) => l === 'readyok').length, 0, 'the worker still answers after quit');
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => window.engineErrors), []);
+  await page.close();
+});
+
 // Malformed and hostile lines, and messages that are no strings: the worker
 // answers them as the native engine answers the same lines on its input.
 const GARBAGE = [
