@@ -28,6 +28,8 @@ struct XboardClockRecord {
     int32_t moves_left[2];
 };
 
+constexpr int XBOARD_EGT_PATH_SIZE = 4096;
+
 struct XboardGame {
     Position position;
     XboardClock clock[2];
@@ -50,6 +52,9 @@ struct XboardGame {
     // "variant fischerandom" switched the castling notation; "new" restores it.
     bool variant_960;
     int32_t fen_version_before_variant;
+    // The folders of the last "egtpath syzygy": the interface repeats the
+    // command at every game, and only a new path is told to the user.
+    char egt_path[XBOARD_EGT_PATH_SIZE];
     // Indexed by the game's ply (undo_count): a takeback returns the clocks to
     // the values of the ply it goes back to, as the interface does with its own.
     XboardClockRecord clock_history[XBOARD_GAME_LIMIT + 1];

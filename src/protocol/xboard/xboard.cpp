@@ -188,15 +188,21 @@ void set_memory(Engine& e, Tokenizer& args) {
 }
 
 // "egtpath syzygy PATH": the Syzygy tables of the folders in PATH (the rest
-// of the line, blanks included), with the outcome told to the user.
+// of the line, blanks included). The interface sends the command at every
+// game, from its settings even when the user never chose tables: the outcome
+// is told to the user when the path is new, and is a diagnostic line after.
 void set_egtpath(Engine& e, Tokenizer& args) {
+    XboardGame& g = *e.xboard_game;
     const char* kind = next_token(args);
     if (!kind || std::strcmp(kind, "syzygy") != 0) {
         std::printf("telluser Error: no %s tablebases, only syzygy\n", kind ? kind : "such");
         return;
     }
-    const SyzygyLoad r = set_syzygy_path(e, rest_of_line(args));
-    std::printf("telluser %s\n", r.message);
+    const char* path = rest_of_line(args);
+    const SyzygyLoad r = set_syzygy_path(e, path);
+    const bool repeated = std::strcmp(path, g.egt_path) == 0;
+    std::printf("%s %s\n", repeated ? "#" : "telluser", r.message);
+    std::snprintf(g.egt_path, sizeof g.egt_path, "%s", path);
 }
 
 // A line read by the polling of a running search has waited in the input
