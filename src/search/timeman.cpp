@@ -35,7 +35,10 @@ void allocate_time(Engine& e) {
     } else {
         const int64_t moves = l.movestogo > 0 ? int64_t(l.movestogo) : SUDDEN_DEATH_MOVES;
         const int64_t divisor = l.movestogo > 0 ? moves + 1 : SUDDEN_DEATH_MOVES;
-        const int64_t usable = std::max<int64_t>(0, int64_t(time) - int64_t(overhead) * moves);
+        // The half of each increment the budget does not spend pays towards
+        // that move's overhead; the clock carries only the rest.
+        const int64_t carried = std::max<int64_t>(0, int64_t(overhead) - inc / 2);
+        const int64_t usable = std::max<int64_t>(0, int64_t(time) - carried * moves);
         l.budget = int32_t(usable / divisor + inc / 2);
         if (l.time_given[side]) {
             // Never plan to use the whole clock: keep the overhead plus a

@@ -22,9 +22,9 @@ TEST(TimeAllocation, BudgetAndReserve) {
         int budget, reserve;
     } rows[] = {
         // The overhead of 30 ms for each of the 30 moves of sudden death is set
-        // aside: (60000 - 900) / 30.
+        // aside, (60000 - 900) / 30, unless half the increment covers it.
         {"clock only", false, 60000, 0, 0, 0, true, 1970, 492},
-        {"moves to go and increment", false, 60000, 1000, 9, 0, true, 6473, 1868},
+        {"moves to go and increment", false, 60000, 1000, 9, 0, true, 6500, 1875},
         {"one move to go", false, 60000, 0, 1, 0, true, 29985, 7496},
         {"negative moves to go counts as none", false, 60000, 0, -1, 0, true, 1970, 492},
         {"little time, big increment: capped", false, 100, 1000, 0, 0, true, 65, 266},
@@ -59,22 +59,25 @@ TEST(TimeAllocation, BudgetAndReserve) {
 // aside before the clock is divided; a fixed move time loses one overhead.
 TEST(TimeAllocation, MoveOverhead) {
     struct Row {
-        int overhead, time, movestogo, movetime;
+        int overhead, time, inc, movestogo, movetime;
         int budget;
     } rows[] = {
-        {0, 60000, 0, 0, 2000},       // the plain division
-        {100, 60000, 0, 0, 1900},     // (60000 - 30 * 100) / 30
-        {30, 2000, 0, 0, 36},         // (2000 - 900) / 30
-        {30, 900, 0, 0, 1},           // all of it is overhead: move at once
-        {5000, 300000, 40, 0, 2439},  // (300000 - 40 * 5000) / 41
-        {0, 0, 0, 1000, 1000},
-        {250, 0, 0, 1000, 750},
-        {9999, 0, 0, 1000, 1},        // held to 5000
+        {0, 60000, 0, 0, 0, 2000},        // the plain division
+        {100, 60000, 0, 0, 0, 1900},      // (60000 - 30 * 100) / 30
+        {30, 2000, 0, 0, 0, 36},          // (2000 - 900) / 30
+        {30, 900, 0, 0, 0, 1},            // all of it is overhead: move at once
+        {5000, 300000, 0, 40, 0, 2439},   // (300000 - 40 * 5000) / 41
+        {30, 2000, 40, 0, 0, 76},         // half the increment pays 20 of the 30 ms: (2000 - 300) / 30 + 20
+        {30, 2000, 100, 0, 0, 116},       // the increment pays it all: 2000 / 30 + 50
+        {0, 0, 0, 0, 1000, 1000},
+        {250, 0, 0, 0, 1000, 750},
+        {9999, 0, 0, 0, 1000, 1},         // held to 5000
     };
     for (const Row& r : rows) {
         Engine& e = fresh_engine(START_FEN);
         e.move_overhead = r.overhead;
         e.limits.wtime = r.time;
+        e.limits.winc = r.inc;
         e.limits.time_given[WHITE] = r.movetime == 0;
         e.limits.movestogo = r.movestogo;
         e.limits.movetime = r.movetime;
