@@ -8,7 +8,103 @@
 
 namespace {
 
+// The castling rights that remain after the ordinary move from..to of colour
+// Us (piece p, capturing x): a rook leaving or taken on its castling square
+// loses that side's right, a king move loses both.
+template <int Us>
+inline int rights_after(const Position& pos, int rights, int from, int to, int p, int x) {
+    constexpr int Them = Us ^ 1;
+    if (x == ROOK) {
+        if (to == pos.castle_squares[Them][KING_SIDE])
+            rights &= ~CASTLING_RIGHT[Them][KING_SIDE];
+        else if (to == pos.castle_squares[Them][QUEEN_SIDE])
+            rights &= ~CASTLING_RIGHT[Them][QUEEN_SIDE];
+    }
+    if (p == ROOK) {
+        if (from == pos.castle_squares[Us][KING_SIDE]) rights &= ~CASTLING_RIGHT[Us][KING_SIDE];
+        if (from == pos.castle_squares[Us][QUEEN_SIDE]) rights &= ~CASTLING_RIGHT[Us][QUEEN_SIDE];
+    } else if (p == KING) {
+        rights &= ~BOTH_CASTLING_RIGHTS[Us];
+    }
+    return rights;
+}
 
+inline int castling_side(Move m) { return (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE; }
+
+// King and rook of colour Us castle on side: both leave before either
+// arrives, so a destination may be the other piece's origin (Chess960).
+template <int Us>
+inline void castle_pieces(Position& pos, int side) {
+    const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
+    const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+    pos.pieces[Us][KING] = square_bb(kt);
+    pos.pieces[Us][ROOK] ^= square_bb(r0);
+    pos.pieces[Us][ROOK] |= square_bb(rt);
+    pos.pieces[Us][0] ^= square_bb(k0) | square_bb(r0);
+    pos.pieces[Us][0] |= square_bb(kt) | square_bb(rt);
+    pos.board[k0] = 0;
+    pos.board[r0] = 0;
+    pos.board[kt] = KING;
+    pos.board[rt] = ROOK;
+    pos.king_square[Us] = int8_t(kt);
+}
+
+// The pieces and the board array back as they stood before m (ordinary or
+// castling) of colour Us; with Material also the material sums. The
+// en-passant square must already be the one before m.
+template <int Us, bool Material>
+inline void unmake_pieces(Position& pos, Move m) {
+    constexpr int Them = Us ^ 1;
+    constexpr int FWD = pawn_push(Us);
+    if (!is_special(m)) {
+        const int from = from_square(m), to = to_square(m);
+        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
+        const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
+        pos.board[from] = uint8_t(p);
+        pos.board[to] = uint8_t(x);
+        if (x) {
+            pos.pieces[Them][x] ^= to_bb;
+            pos.pieces[Them][0] ^= to_bb;
+            if constexpr (Material) pos.material[Them] += PIECE_VALUES[x];
+        }
+        pos.pieces[Us][0] ^= from_bb | to_bb;
+        if (p == PAWN) {
+            pos.pieces[Us][PAWN] ^= from_bb;
+            if (q) {
+                pos.pieces[Us][q] ^= to_bb;
+                if constexpr (Material) pos.material[Us] += PIECE_VALUES[PAWN] - PIECE_VALUES[q];
+            } else {
+                pos.pieces[Us][PAWN] ^= to_bb;
+                if (to == pos.ep_square) {
+                    const int cap = to - FWD;
+                    pos.pieces[Them][PAWN] ^= square_bb(cap);
+                    pos.pieces[Them][0] ^= square_bb(cap);
+                    pos.board[cap] = PAWN;
+                    if constexpr (Material) pos.material[Them] += PIECE_VALUES[PAWN];
+                }
+            }
+        } else {
+            pos.pieces[Us][p] ^= from_bb | to_bb;
+            if (p == KING) pos.king_square[Us] = int8_t(from);
+        }
+    } else if (m != NULL_MOVE) {
+        const int side = castling_side(m);
+        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
+        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+        pos.pieces[Us][0] &= ~(square_bb(kt) | square_bb(rt));
+        pos.pieces[Us][0] |= square_bb(k0) | square_bb(r0);
+        pos.pieces[Us][KING] = square_bb(k0);
+        pos.pieces[Us][ROOK] &= ~square_bb(rt);
+        pos.pieces[Us][ROOK] |= square_bb(r0);
+        pos.board[kt] = 0;
+        pos.board[rt] = 0;
+        pos.board[k0] = KING;
+        pos.board[r0] = ROOK;
+        pos.king_square[Us] = int8_t(k0);
+    }
+    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
+    pos.side = Us;
+}
 
 template <int Us>
 void make_impl(Position& pos, Move m) {
@@ -54,12 +150,6 @@ void make_impl(Position& pos, Move m) {
             pos.posq[Them] -= PST[Them][x][to];
             pos.material[Them] -= PIECE_VALUES[x];
             pos.halfmove_count = 0;
-            if (x == ROOK) {
-                if (to == pos.castle_squares[Them][KING_SIDE])
-                    pos.castling_info &= ~CASTLING_RIGHT[Them][KING_SIDE];
-                else if (to == pos.castle_squares[Them][QUEEN_SIDE])
-                    pos.castling_info &= ~CASTLING_RIGHT[Them][QUEEN_SIDE];
-            }
         }
 
         pos.pieces[Us][0] ^= from_bb | to_bb;
@@ -103,32 +193,16 @@ void make_impl(Position& pos, Move m) {
             pos.pieces[Us][p] ^= from_bb | to_bb;
             h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
             pos.posq[Us] += PST[Us][p][to] - PST[Us][p][from];
-            if (p == ROOK) {
-                if (from == pos.castle_squares[Us][KING_SIDE]) pos.castling_info &= ~CASTLING_RIGHT[Us][KING_SIDE];
-                if (from == pos.castle_squares[Us][QUEEN_SIDE]) pos.castling_info &= ~CASTLING_RIGHT[Us][QUEEN_SIDE];
-            } else if (p == KING) {
-                pos.king_square[Us] = int8_t(to);
-                pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
-            }
+            if (p == KING) pos.king_square[Us] = int8_t(to);
         }
+        pos.castling_info = rights_after<Us>(pos, pos.castling_info, from, to, p, x);
     } else if (m != NULL_MOVE) {
-        // Both pieces leave before either arrives, so a destination may be the
-        // other piece's origin (Chess960).
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
+        const int side = castling_side(m);
         const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
         const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
-        pos.pieces[Us][KING] = square_bb(kt);
-        pos.pieces[Us][ROOK] ^= square_bb(r0);
-        pos.pieces[Us][ROOK] |= square_bb(rt);
-        pos.pieces[Us][0] ^= square_bb(k0) | square_bb(r0);
-        pos.pieces[Us][0] |= square_bb(kt) | square_bb(rt);
-        pos.board[k0] = 0;
-        pos.board[r0] = 0;
-        pos.board[kt] = KING;
-        pos.board[rt] = ROOK;
+        castle_pieces<Us>(pos, side);
         h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, kt) ^ piece_key(Us, ROOK, rt);
         pos.posq[Us] += PST[Us][KING][kt] + PST[Us][ROOK][rt] - PST[Us][KING][k0] - PST[Us][ROOK][r0];
-        pos.king_square[Us] = int8_t(kt);
         pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
     }
 
@@ -142,9 +216,6 @@ void make_impl(Position& pos, Move m) {
 
 template <int Us>
 void unmake_impl(Position& pos) {
-    constexpr int Them = Us ^ 1;
-    constexpr int FWD = pawn_push(Us);
-
     pos.movenumber -= Us;
     pos.undo_count--;
     const UndoRecord& r = pos.undo_stack[pos.undo_count];
@@ -156,56 +227,7 @@ void unmake_impl(Position& pos) {
     pos.ep_square = r.ep_square;
     pos.castling_info = r.castling_info;
     pos.in_check = r.in_check;
-
-    const Move m = r.move;
-    if (!is_special(m)) {
-        const int from = from_square(m), to = to_square(m);
-        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
-        const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
-        pos.board[from] = uint8_t(p);
-        pos.board[to] = uint8_t(x);
-        if (x) {
-            pos.pieces[Them][x] ^= to_bb;
-            pos.pieces[Them][0] ^= to_bb;
-            pos.material[Them] += PIECE_VALUES[x];
-        }
-        pos.pieces[Us][0] ^= from_bb | to_bb;
-        if (p == PAWN) {
-            pos.pieces[Us][PAWN] ^= from_bb;
-            if (q) {
-                pos.pieces[Us][q] ^= to_bb;
-                pos.material[Us] += PIECE_VALUES[PAWN] - PIECE_VALUES[q];
-            } else {
-                pos.pieces[Us][PAWN] ^= to_bb;
-                if (to == pos.ep_square) {
-                    const int cap = to - FWD;
-                    pos.pieces[Them][PAWN] ^= square_bb(cap);
-                    pos.pieces[Them][0] ^= square_bb(cap);
-                    pos.board[cap] = PAWN;
-                    pos.material[Them] += PIECE_VALUES[PAWN];
-                }
-            }
-        } else {
-            pos.pieces[Us][p] ^= from_bb | to_bb;
-            if (p == KING) pos.king_square[Us] = int8_t(from);
-        }
-    } else if (m != NULL_MOVE) {
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
-        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
-        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
-        pos.pieces[Us][0] &= ~(square_bb(kt) | square_bb(rt));
-        pos.pieces[Us][0] |= square_bb(k0) | square_bb(r0);
-        pos.pieces[Us][KING] = square_bb(k0);
-        pos.pieces[Us][ROOK] &= ~square_bb(rt);
-        pos.pieces[Us][ROOK] |= square_bb(r0);
-        pos.board[kt] = 0;
-        pos.board[rt] = 0;
-        pos.board[k0] = KING;
-        pos.board[r0] = ROOK;
-        pos.king_square[Us] = int8_t(k0);
-    }
-    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
-    pos.side = Us;
+    unmake_pieces<Us, true>(pos, r.move);
 }
 
 // The part of make_impl that the generator sees, nothing else.
@@ -227,12 +249,6 @@ void make_board_impl(Position& pos, Move m, BoardUndo& u) {
         if (x) {
             pos.pieces[Them][x] ^= to_bb;
             pos.pieces[Them][0] ^= to_bb;
-            if (x == ROOK) {
-                if (to == pos.castle_squares[Them][KING_SIDE])
-                    pos.castling_info &= ~CASTLING_RIGHT[Them][KING_SIDE];
-                else if (to == pos.castle_squares[Them][QUEEN_SIDE])
-                    pos.castling_info &= ~CASTLING_RIGHT[Them][QUEEN_SIDE];
-            }
         }
         pos.pieces[Us][0] ^= from_bb | to_bb;
         if (p == PAWN) {
@@ -253,28 +269,11 @@ void make_board_impl(Position& pos, Move m, BoardUndo& u) {
             }
         } else {
             pos.pieces[Us][p] ^= from_bb | to_bb;
-            if (p == ROOK) {
-                if (from == pos.castle_squares[Us][KING_SIDE]) pos.castling_info &= ~CASTLING_RIGHT[Us][KING_SIDE];
-                if (from == pos.castle_squares[Us][QUEEN_SIDE]) pos.castling_info &= ~CASTLING_RIGHT[Us][QUEEN_SIDE];
-            } else if (p == KING) {
-                pos.king_square[Us] = int8_t(to);
-                pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
-            }
+            if (p == KING) pos.king_square[Us] = int8_t(to);
         }
+        pos.castling_info = rights_after<Us>(pos, pos.castling_info, from, to, p, x);
     } else {
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
-        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
-        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
-        pos.pieces[Us][KING] = square_bb(kt);
-        pos.pieces[Us][ROOK] ^= square_bb(r0);
-        pos.pieces[Us][ROOK] |= square_bb(rt);
-        pos.pieces[Us][0] ^= square_bb(k0) | square_bb(r0);
-        pos.pieces[Us][0] |= square_bb(kt) | square_bb(rt);
-        pos.board[k0] = 0;
-        pos.board[r0] = 0;
-        pos.board[kt] = KING;
-        pos.board[rt] = ROOK;
-        pos.king_square[Us] = int8_t(kt);
+        castle_pieces<Us>(pos, castling_side(m));
         pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
     }
 
@@ -286,57 +285,10 @@ void make_board_impl(Position& pos, Move m, BoardUndo& u) {
 
 template <int Us>
 void unmake_board_impl(Position& pos, Move m, const BoardUndo& u) {
-    constexpr int Them = Us ^ 1;
-    constexpr int FWD = pawn_push(Us);
     pos.ep_square = u.ep_square;
     pos.castling_info = u.castling_info;
     pos.in_check = u.in_check;
-
-    if (!is_special(m)) {
-        const int from = from_square(m), to = to_square(m);
-        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
-        const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
-        pos.board[from] = uint8_t(p);
-        pos.board[to] = uint8_t(x);
-        if (x) {
-            pos.pieces[Them][x] ^= to_bb;
-            pos.pieces[Them][0] ^= to_bb;
-        }
-        pos.pieces[Us][0] ^= from_bb | to_bb;
-        if (p == PAWN) {
-            pos.pieces[Us][PAWN] ^= from_bb;
-            if (q) {
-                pos.pieces[Us][q] ^= to_bb;
-            } else {
-                pos.pieces[Us][PAWN] ^= to_bb;
-                if (to == u.ep_square) {
-                    const int cap = to - FWD;
-                    pos.pieces[Them][PAWN] ^= square_bb(cap);
-                    pos.pieces[Them][0] ^= square_bb(cap);
-                    pos.board[cap] = PAWN;
-                }
-            }
-        } else {
-            pos.pieces[Us][p] ^= from_bb | to_bb;
-            if (p == KING) pos.king_square[Us] = int8_t(from);
-        }
-    } else {
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
-        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
-        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
-        pos.pieces[Us][0] &= ~(square_bb(kt) | square_bb(rt));
-        pos.pieces[Us][0] |= square_bb(k0) | square_bb(r0);
-        pos.pieces[Us][KING] = square_bb(k0);
-        pos.pieces[Us][ROOK] &= ~square_bb(rt);
-        pos.pieces[Us][ROOK] |= square_bb(r0);
-        pos.board[kt] = 0;
-        pos.board[rt] = 0;
-        pos.board[k0] = KING;
-        pos.board[r0] = ROOK;
-        pos.king_square[Us] = int8_t(k0);
-    }
-    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
-    pos.side = Us;
+    unmake_pieces<Us, false>(pos, m);
 }
 
 // make_impl's key arithmetic alone.
@@ -350,15 +302,7 @@ uint64_t key_after_impl(const Position& pos, Move m) {
     if (!is_special(m)) {
         const int from = from_square(m), to = to_square(m);
         const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
-        if (x) {
-            h ^= piece_key(Them, x, to);
-            if (x == ROOK) {
-                if (to == pos.castle_squares[Them][KING_SIDE])
-                    rights &= ~CASTLING_RIGHT[Them][KING_SIDE];
-                else if (to == pos.castle_squares[Them][QUEEN_SIDE])
-                    rights &= ~CASTLING_RIGHT[Them][QUEEN_SIDE];
-            }
-        }
+        if (x) h ^= piece_key(Them, x, to);
         if (p == PAWN) {
             h ^= piece_key(Us, PAWN, from) ^ piece_key(Us, q ? q : PAWN, to);
             if (!q) {
@@ -369,15 +313,10 @@ uint64_t key_after_impl(const Position& pos, Move m) {
             }
         } else {
             h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
-            if (p == ROOK) {
-                if (from == pos.castle_squares[Us][KING_SIDE]) rights &= ~CASTLING_RIGHT[Us][KING_SIDE];
-                if (from == pos.castle_squares[Us][QUEEN_SIDE]) rights &= ~CASTLING_RIGHT[Us][QUEEN_SIDE];
-            } else if (p == KING) {
-                rights &= ~BOTH_CASTLING_RIGHTS[Us];
-            }
         }
+        rights = rights_after<Us>(pos, rights, from, to, p, x);
     } else if (m != NULL_MOVE) {
-        const int side = (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE;
+        const int side = castling_side(m);
         const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
         h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, CASTLE_KING_TO[Us][side]) ^
              piece_key(Us, ROOK, CASTLE_ROOK_TO[Us][side]);

@@ -440,30 +440,26 @@ void generate_quiescence_list(MoveList& list) {
 
 inline void finish_list(MoveList& list) { list.count = list.sort_limit = int32_t(list.end - list.begin); }
 
-}  // namespace
-
-void generate_moves(MoveList& list) {
+// Runs the generator of the side to move, then closes the list.
+template <void (*White)(MoveList&), void (*Black)(MoveList&)>
+inline void generate_for_side(MoveList& list) {
     if (list.position->side == WHITE)
-        generate_all<WHITE>(list);
+        White(list);
     else
-        generate_all<BLACK>(list);
+        Black(list);
     finish_list(list);
 }
 
+}  // namespace
+
+void generate_moves(MoveList& list) { generate_for_side<generate_all<WHITE>, generate_all<BLACK>>(list); }
+
 void generate_captures(MoveList& list) {
-    if (list.position->side == WHITE)
-        generate_capture_moves<WHITE>(list);
-    else
-        generate_capture_moves<BLACK>(list);
-    finish_list(list);
+    generate_for_side<generate_capture_moves<WHITE>, generate_capture_moves<BLACK>>(list);
 }
 
 void generate_quiescence_moves(MoveList& list) {
-    if (list.position->side == WHITE)
-        generate_quiescence_list<WHITE>(list);
-    else
-        generate_quiescence_list<BLACK>(list);
-    finish_list(list);
+    generate_for_side<generate_quiescence_list<WHITE>, generate_quiescence_list<BLACK>>(list);
 }
 
 bool is_legal_move(Position& pos, Move m, Move* first) {

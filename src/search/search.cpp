@@ -123,6 +123,18 @@ inline void set_hash_pv(Engine& e, int ply, Move m) {
     return v;
 }
 
+// The next move of the frame's list made on the board (the k-th, counted as
+// a node) with its reducibility noted; 0 when the list is done.
+inline Move make_next_move(Engine& e, PlyFrame& f, int& k) {
+    const Move m = movelist_next(f.moves);
+    if (!m) return 0;
+    ++k;
+    ++e.stats.nodes;
+    make_and_prefetch(e, m);
+    f.move_reducible = reducible_after(e, m);
+    return m;
+}
+
 // How each kind of node answers an exact stored value: a PV node takes it as
 // it is, a zero-window node fails hard to its window, quiescence only at beta.
 enum class NodeKind { Pv, ZeroWindow, Quiescence };
@@ -223,11 +235,7 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
     Move best = 0;
     int bound = TT_UPPER;
     int k = 0;
-    while (const Move m = movelist_next(list)) {
-        ++k;
-        ++e.stats.nodes;
-        make_and_prefetch(e, m);
-        f.move_reducible = reducible_after(e, m);
+    while (const Move m = make_next_move(e, f, k)) {
         int score;
         if (k == 1) {
             score = -pv_search(e, -beta, -alpha, ply + 1, depth - 1);
@@ -336,11 +344,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
     score_moves(f);
 
     int k = 0;
-    while (const Move m = movelist_next(list)) {
-        ++k;
-        ++e.stats.nodes;
-        make_and_prefetch(e, m);
-        f.move_reducible = reducible_after(e, m);
+    while (const Move m = make_next_move(e, f, k)) {
         const int v = late_move_search(e, lmr_zw, f.move_reducible, alpha, ply, depth, k);
         unmake_move(pos);
         if (v >= beta) {
