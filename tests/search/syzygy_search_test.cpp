@@ -3,7 +3,13 @@
 // the root that keeps only the moves of the best result.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/syzygy.h"
 #include "moves/makemove.h"
@@ -118,6 +124,30 @@ TEST_F(SyzygySearch, CoveredRootSearchesOnlyTheBestMoves) {
     search(e, 2);
     EXPECT_FALSE(e.tb_root);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A WDL file whose header is sound and whose data is garbage: the root's
+// ranking faults inside the library (the distance table is missing, so the
+// win/draw/loss one is read). The search goes on without tables and plays.
+TEST_F(SyzygySearch, ADamagedFileSwitchesTheTablesOffAndTheSearchGoesOn) {
+    char name[] = "/tmp/tavik-syzygy-XXXXXX";
+    const std::string folder = mkdtemp(name);
+    std::ifstream in(TABLES + "/KQvK.rtbw", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    for (size_t i = 8; i < bytes.size(); ++i) bytes[i] = char((i * 37) & 255);
+    std::ofstream(folder + "/KQvK.rtbw", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(syzygy_load(folder.c_str()).ok);
+
+    Engine& e = engine("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    EXPECT_EQ(e.tb_pieces, 3);
+    search(e, 4);
+    EXPECT_NE(e.best_move, 0u);
+    EXPECT_FALSE(e.tb_root);
+    EXPECT_EQ(e.tb_pieces, 0) << "the tables are off";
+    EXPECT_EQ(e.tb_probe_depth, TB_PROBE_NEVER);
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+#endif
 
 }  // namespace
 
