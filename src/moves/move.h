@@ -37,6 +37,10 @@ struct MoveList {
     int32_t count;
     int32_t picked;
     int32_t sort_limit;
+    // Placeholders (NULL_MOVE, SCORE_NEVER) that stand before begin without
+    // being stored: each selection moves one of them into the place of the
+    // entry it hands out, as the swap with a stored one would.
+    int32_t held;
     Move hash_move;
     Bitboard pinned;
     Position* position;
@@ -47,6 +51,6 @@ inline void movelist_init(MoveList& list, MoveEntry* storage, Position& pos) {
     storage[0] = {0, SCORE_NEVER};
     list.hash_move = 0;
     list.pinned = 0;
-    list.count = list.picked = list.sort_limit = 0;
+    list.count = list.picked = list.sort_limit = list.held = 0;
     list.position = &pos;
 }

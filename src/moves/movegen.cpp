@@ -210,7 +210,8 @@ struct Generator {
     // that the best-first selection, whose swaps move entries about, hands
     // out equal scores in the same order. The pushes come pawn by pawn
     // upwards, so for White the quiet ones all precede the promotions, for
-    // Black they all follow them.
+    // Black they all follow them; at the head of the list they are only
+    // counted (MoveList::held), elsewhere stored.
     static void quiescence(MoveList& list, const Position& pos, int k) {
         const Bitboard pawns = pos.pieces[Us][PAWN];
         const Bitboard pushers = (pawns & ~list.pinned) | (pawns & list.pinned & file_bb(file_of(k)));
@@ -218,14 +219,15 @@ struct Generator {
         const Bitboard quiet = single & ~promotion_rank(Us);
         const Bitboard twice = forward(quiet & (Us == WHITE ? rank_bb(2) : rank_bb(5))) & ~pos.occupied;
         const int held = popcount(quiet) + popcount(twice);
-        if (Us == WHITE) placeholders(list, held);
         Bitboard promotions = single & promotion_rank(Us);
+        const bool at_head = Us == WHITE || !promotions;
+        if (at_head) list.held = held;
         while (promotions) {
             const int t = pop_lsb(promotions);
             emit(list, make_move_word(t - FWD, t, PAWN, 0, QUEEN));
             placeholders(list, 3);
         }
-        if (Us == BLACK) placeholders(list, held);
+        if (!at_head) placeholders(list, held);
         const Bitboard enemy = pos.pieces[Them][0];
         pawn_captures(list, pos, k);
         knight_moves(list, pos, enemy);
@@ -438,7 +440,9 @@ void generate_quiescence_list(MoveList& list) {
     Generator<Us>::quiescence(list, pos, k);
 }
 
-inline void finish_list(MoveList& list) { list.count = list.sort_limit = int32_t(list.end - list.begin); }
+inline void finish_list(MoveList& list) {
+    list.count = list.sort_limit = int32_t(list.end - list.begin) + list.held;
+}
 
 // Runs the generator of the side to move, then closes the list.
 template <void (*White)(MoveList&), void (*Black)(MoveList&)>

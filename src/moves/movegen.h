@@ -10,7 +10,8 @@ void generate_moves(MoveList& list);
 void generate_captures(MoveList& list);
 // For quiescence, not in check: the list of generate_captures with each
 // quiet pawn push and each under-promotion by a push replaced by a
-// placeholder entry (NULL_MOVE, score SCORE_NEVER), which is never handed out.
+// placeholder entry (NULL_MOVE, score SCORE_NEVER), which is never handed
+// out; those at the head of the list only counted in list.held.
 void generate_quiescence_moves(MoveList& list);
 
 // Whether m is one of the legal moves of pos; first, when given, receives

@@ -68,6 +68,8 @@ void score_moves(PlyFrame& frame) {
 
 // The next move: by selection of the highest score (earliest among equals)
 // while picked <= sort_limit, then in stored order; SCORE_NEVER never comes out.
+// The selected entry changes places with the one at current, or while
+// placeholders are held before the list, with one of them.
 Move movelist_next(MoveList& list) {
     if (list.picked <= list.sort_limit) {
         MoveEntry* best = nullptr;
@@ -79,6 +81,14 @@ Move movelist_next(MoveList& list) {
             }
         }
         if (!best) return 0;
+        if (list.held) {
+            // The placeholder at the head takes the best entry's place.
+            --list.held;
+            ++list.picked;
+            const Move m = best->move;
+            *best = {NULL_MOVE, SCORE_NEVER};
+            return m;
+        }
         std::swap(*best, *list.current);
         ++list.picked;
         return (list.current++)->move;

@@ -119,8 +119,9 @@ TEST(MoveGen, EmptyListReadsMoveZero) {
 
 // The quiescence list must be the capture list entry for entry, with the
 // pushes quiescence never hands out (quiet ones, push under-promotions) as
-// placeholders at their places: the selection swaps entries about, so the
-// places decide which of two equal captures comes out first.
+// placeholders at their places (held, not stored, at the head): the
+// selection swaps entries about, so the places decide which of two equal
+// captures comes out first.
 void expect_quiescence_list_matches(Position& pos, int depth, std::string& path) {
     if (!pos.in_check) {
         MoveEntry full[MAX_MOVES], quiescence[MAX_MOVES];
@@ -130,15 +131,22 @@ void expect_quiescence_list_matches(Position& pos, int depth, std::string& path)
         generate_captures(a);
         generate_quiescence_moves(b);
         ASSERT_EQ(a.count, b.count) << path;
+        ASSERT_EQ(b.end - b.begin + b.held, b.count) << path;
         for (int i = 0; i < a.count; ++i) {
             const Move m = full[i].move;
             const bool discarded = !captured_piece(m) && !(moving_piece(m) == PAWN && to_square(m) == pos.ep_square) &&
                                    promotion_piece(m) != QUEEN;
+            // The first b.held entries are only counted.
+            if (i < b.held) {
+                ASSERT_TRUE(discarded) << path << " entry " << i;
+                continue;
+            }
+            const MoveEntry& q = quiescence[i - b.held];
             if (discarded) {
-                ASSERT_EQ(quiescence[i].move, NULL_MOVE) << path << " entry " << i;
-                ASSERT_EQ(quiescence[i].score, SCORE_NEVER) << path << " entry " << i;
+                ASSERT_EQ(q.move, NULL_MOVE) << path << " entry " << i;
+                ASSERT_EQ(q.score, SCORE_NEVER) << path << " entry " << i;
             } else {
-                ASSERT_EQ(quiescence[i].move, m) << path << " entry " << i;
+                ASSERT_EQ(q.move, m) << path << " entry " << i;
             }
         }
     }

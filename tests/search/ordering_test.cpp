@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "search/ordering.h"
 #include "search_fixture.h"
@@ -105,6 +106,54 @@ TEST(MoveOrdering, SelectionTakesEarliestBestAndNeverHandsOutExcludedEntries) {
     list.count = list.sort_limit = 1;
     EXPECT_EQ(movelist_next(list), 0u);
     EXPECT_EQ(list.current, list.begin);
+}
+
+// Placeholders held before a list (MoveList::held) must hand out the moves
+// in the order stored placeholders at its head would: the swaps of the
+// selection move entries about, so equal scores come out in another order
+// without them (9, then 5 at 101 before 5 at 102 with a placeholder ahead;
+// 102 before 101 without).
+TEST(MoveOrdering, HeldPlaceholdersSelectLikeStoredOnes) {
+    struct Case {
+        std::vector<int32_t> scores;
+        int placeholders;
+        int sort_limit;  // -1: every entry by selection
+    };
+    const Case cases[] = {
+        {{5, 5, 9}, 1, -1},
+        {{5, 5, 9}, 0, -1},
+        {{3, 7, 7, 1, 7, 3, SCORE_NEVER, 7}, 3, -1},
+        {{3, 7, 7, 1, 7, 3, SCORE_NEVER, 7}, 9, -1},
+        {{3, 7, 7, 1, 7, 3, SCORE_NEVER, 7}, 2, 3},
+        {{1, 1, 1, 1}, 2, 1},
+        {{SCORE_NEVER, SCORE_NEVER}, 2, -1},
+    };
+    Engine& e = fresh_engine(START_FEN);
+    MoveList& list = e.ply_frames[0].moves;
+    for (const Case& c : cases) {
+        const int n = int(c.scores.size());
+        std::vector<Move> stored, held;
+        for (int pass = 0; pass < 2; ++pass) {
+            movelist_init(list, e.move_store, e.position);
+            if (pass == 0)
+                for (int i = 0; i < c.placeholders; ++i) *list.end++ = MoveEntry{NULL_MOVE, SCORE_NEVER};
+            else
+                list.held = c.placeholders;
+            for (int i = 0; i < n; ++i) *list.end++ = MoveEntry{Move(101 + i), c.scores[i]};
+            list.count = n + c.placeholders;
+            list.sort_limit = c.sort_limit < 0 ? list.count : c.sort_limit;
+            std::vector<Move>& out = pass == 0 ? stored : held;
+            while (const Move m = movelist_next(list)) out.push_back(m);
+        }
+        EXPECT_EQ(held, stored) << "case with " << c.placeholders << " placeholders, sort limit " << c.sort_limit;
+    }
+    movelist_init(list, e.move_store, e.position);
+    list.held = 1;
+    const int32_t scores[3] = {5, 5, 9};
+    for (int i = 0; i < 3; ++i) *list.end++ = MoveEntry{Move(101 + i), scores[i]};
+    list.count = list.sort_limit = 4;
+    const Move expected[] = {103, 101, 102, 0};
+    for (Move want : expected) EXPECT_EQ(movelist_next(list), want);
 }
 
 TEST(MoveOrdering, KillerSlots) {
