@@ -34,8 +34,9 @@ struct SearchLimits {
     // A clock was given for that colour (a clock of 0 or less then means
     // "move at once", never "no time limit").
     uint8_t time_given[2];
-    // The root has a single legal move: nothing to choose, so a search with a
-    // time limit answers after its first iteration.
+    // The root has a single legal move, or the tablebases keep a single one:
+    // nothing to choose, so a search with a time limit answers after its
+    // first iteration.
     uint8_t single_move;
 };
 

@@ -224,9 +224,10 @@ bool run_search(Engine& e) {
         generate_moves(list);
     }
     if (list.end == list.begin) return false;
-    e.limits.single_move = list.end - list.begin == 1;
     e.tb_root = false;
     if (e.tb_pieces) rank_root_moves(e, list);
+    // One legal move, or one move the tables keep: nothing to choose.
+    e.limits.single_move = list.end - list.begin == 1;
 
     // Never more lines than root moves: a line no move can fill keeps its
     // empty record instead of holding an older iteration's duplicate.
