@@ -113,6 +113,9 @@ series() {
         echo "FAIL: Tavik reported an error (lines above, from $dir/xboard.debug)"
         bad=1
     fi
+    # A telluser line is a dialog in front of the user: only reported.
+    grep -E "^[0-9]+ <($sides) *: *telluser" "$dir/xboard.debug" |
+        sed 's/^/warning: Tavik told the user: /'
     # The GUI turns down a feature it cannot parse or does not support; the
     # game may still run, but the engine then works without it.
     if grep -E "^[0-9]+ >($sides) *: *rejected" "$dir/xboard.debug"; then
