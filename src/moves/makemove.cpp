@@ -106,33 +106,44 @@ inline void unmake_pieces(Position& pos, Move m) {
     pos.side = Us;
 }
 
-template <int Us>
-void make_impl(Position& pos, Move m) {
+// Plays m for colour Us. Full: everything (keys, material, piece-square sums,
+// clocks, an undo record); otherwise the board alone (pieces, board array,
+// king squares, rights, en-passant square, side, check flag), with what it
+// changes besides the pieces saved in board_undo.
+template <int Us, bool Full>
+void make_impl(Position& pos, Move m, BoardUndo& board_undo) {
     constexpr int Them = Us ^ 1;
     constexpr int FWD = pawn_push(Us);
 
-    UndoRecord& u = pos.undo_stack[pos.undo_count];
-    u.move = m;
-    u.hash_key = pos.hash_key;
-    u.pawn_key = pos.pawn_key;
-    u.posq[0] = pos.posq[0];
-    u.posq[1] = pos.posq[1];
-    u.halfmove_count = pos.halfmove_count;
-    u.ep_square = pos.ep_square;
-    u.castling_info = pos.castling_info;
-    u.in_check = pos.in_check;
-
-    uint64_t h = pos.hash_key ^ castle_keys[pos.castling_info];
-    uint64_t pk = pos.pawn_key;
-    pos.undo_count++;
-    pos.halfmove_count++;
-    pos.movenumber += Us;
+    uint64_t h = 0, pk = 0;
     const int old_ep = pos.ep_square;
-    int new_ep = NO_SQUARE;
-    if (old_ep != NO_SQUARE) {
-        h ^= ep_key;
-        pk ^= ep_key;
+    if constexpr (Full) {
+        UndoRecord& u = pos.undo_stack[pos.undo_count];
+        u.move = m;
+        u.hash_key = pos.hash_key;
+        u.pawn_key = pos.pawn_key;
+        u.posq[0] = pos.posq[0];
+        u.posq[1] = pos.posq[1];
+        u.halfmove_count = pos.halfmove_count;
+        u.ep_square = pos.ep_square;
+        u.castling_info = pos.castling_info;
+        u.in_check = pos.in_check;
+
+        h = pos.hash_key ^ castle_keys[pos.castling_info];
+        pk = pos.pawn_key;
+        pos.undo_count++;
+        pos.halfmove_count++;
+        pos.movenumber += Us;
+        if (old_ep != NO_SQUARE) {
+            h ^= ep_key;
+            pk ^= ep_key;
+        }
+    } else {
+        board_undo.ep_square = pos.ep_square;
+        board_undo.castling_info = pos.castling_info;
+        board_undo.in_check = pos.in_check;
     }
+    int new_ep = NO_SQUARE;
 
     if (!is_special(m)) {
         const int from = from_square(m), to = to_square(m);
@@ -144,70 +155,88 @@ void make_impl(Position& pos, Move m) {
         if (x) {
             pos.pieces[Them][x] ^= to_bb;
             pos.pieces[Them][0] ^= to_bb;
-            const uint64_t key = piece_key(Them, x, to);
-            h ^= key;
-            if (x == PAWN) pk ^= key;
-            pos.posq[Them] -= PST[Them][x][to];
-            pos.material[Them] -= PIECE_VALUES[x];
-            pos.halfmove_count = 0;
+            if constexpr (Full) {
+                const uint64_t key = piece_key(Them, x, to);
+                h ^= key;
+                if (x == PAWN) pk ^= key;
+                pos.posq[Them] -= PST[Them][x][to];
+                pos.material[Them] -= PIECE_VALUES[x];
+                pos.halfmove_count = 0;
+            }
         }
 
         pos.pieces[Us][0] ^= from_bb | to_bb;
         if (p == PAWN) {
-            pos.halfmove_count = 0;
             pos.pieces[Us][PAWN] ^= from_bb;
-            const uint64_t from_key = piece_key(Us, PAWN, from);
-            h ^= from_key;
-            pk ^= from_key;
-            pos.posq[Us] -= PST[Us][PAWN][from];
+            if constexpr (Full) {
+                pos.halfmove_count = 0;
+                const uint64_t from_key = piece_key(Us, PAWN, from);
+                h ^= from_key;
+                pk ^= from_key;
+                pos.posq[Us] -= PST[Us][PAWN][from];
+            }
             if (q) {
                 pos.pieces[Us][q] ^= to_bb;
                 pos.board[to] = uint8_t(q);
-                h ^= piece_key(Us, q, to);
-                pos.material[Us] += PIECE_VALUES[q] - PIECE_VALUES[PAWN];
-                pos.posq[Us] += PST[Us][q][to];
+                if constexpr (Full) {
+                    h ^= piece_key(Us, q, to);
+                    pos.material[Us] += PIECE_VALUES[q] - PIECE_VALUES[PAWN];
+                    pos.posq[Us] += PST[Us][q][to];
+                }
             } else {
                 pos.pieces[Us][PAWN] ^= to_bb;
-                const uint64_t to_key = piece_key(Us, PAWN, to);
-                h ^= to_key;
-                pk ^= to_key;
-                pos.posq[Us] += PST[Us][PAWN][to];
+                if constexpr (Full) {
+                    const uint64_t to_key = piece_key(Us, PAWN, to);
+                    h ^= to_key;
+                    pk ^= to_key;
+                    pos.posq[Us] += PST[Us][PAWN][to];
+                }
                 if (to == old_ep) {
                     const int cap = to - FWD;
                     const Bitboard cap_bb = square_bb(cap);
                     pos.pieces[Them][PAWN] ^= cap_bb;
                     pos.pieces[Them][0] ^= cap_bb;
                     pos.board[cap] = 0;
-                    const uint64_t cap_key = piece_key(Them, PAWN, cap);
-                    h ^= cap_key;
-                    pk ^= cap_key;
-                    pos.posq[Them] -= PST[Them][PAWN][cap];
-                    pos.material[Them] -= PIECE_VALUES[PAWN];
+                    if constexpr (Full) {
+                        const uint64_t cap_key = piece_key(Them, PAWN, cap);
+                        h ^= cap_key;
+                        pk ^= cap_key;
+                        pos.posq[Them] -= PST[Them][PAWN][cap];
+                        pos.material[Them] -= PIECE_VALUES[PAWN];
+                    }
                 } else if (ep_available(m)) {
                     new_ep = to - FWD;
-                    h ^= ep_key;
-                    pk ^= ep_key;
+                    if constexpr (Full) {
+                        h ^= ep_key;
+                        pk ^= ep_key;
+                    }
                 }
             }
         } else {
             pos.pieces[Us][p] ^= from_bb | to_bb;
-            h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
-            pos.posq[Us] += PST[Us][p][to] - PST[Us][p][from];
+            if constexpr (Full) {
+                h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
+                pos.posq[Us] += PST[Us][p][to] - PST[Us][p][from];
+            }
             if (p == KING) pos.king_square[Us] = int8_t(to);
         }
         pos.castling_info = rights_after<Us>(pos, pos.castling_info, from, to, p, x);
-    } else if (m != NULL_MOVE) {
+    } else if (!Full || m != NULL_MOVE) {
         const int side = castling_side(m);
-        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
-        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+        if constexpr (Full) {
+            const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
+            const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+            h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, kt) ^ piece_key(Us, ROOK, rt);
+            pos.posq[Us] += PST[Us][KING][kt] + PST[Us][ROOK][rt] - PST[Us][KING][k0] - PST[Us][ROOK][r0];
+        }
         castle_pieces<Us>(pos, side);
-        h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, kt) ^ piece_key(Us, ROOK, rt);
-        pos.posq[Us] += PST[Us][KING][kt] + PST[Us][ROOK][rt] - PST[Us][KING][k0] - PST[Us][ROOK][r0];
         pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
     }
 
-    pos.hash_key = h ^ side_key ^ castle_keys[pos.castling_info];
-    pos.pawn_key = pk;
+    if constexpr (Full) {
+        pos.hash_key = h ^ side_key ^ castle_keys[pos.castling_info];
+        pos.pawn_key = pk;
+    }
     pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
     pos.ep_square = new_ep;
     pos.side = Them;
@@ -230,58 +259,6 @@ void unmake_impl(Position& pos) {
     unmake_pieces<Us, true>(pos, r.move);
 }
 
-// The part of make_impl that the generator sees, nothing else.
-template <int Us>
-void make_board_impl(Position& pos, Move m, BoardUndo& u) {
-    constexpr int Them = Us ^ 1;
-    constexpr int FWD = pawn_push(Us);
-    u.ep_square = pos.ep_square;
-    u.castling_info = pos.castling_info;
-    u.in_check = pos.in_check;
-    int new_ep = NO_SQUARE;
-
-    if (!is_special(m)) {
-        const int from = from_square(m), to = to_square(m);
-        const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
-        const Bitboard from_bb = square_bb(from), to_bb = square_bb(to);
-        pos.board[from] = 0;
-        pos.board[to] = uint8_t(p);
-        if (x) {
-            pos.pieces[Them][x] ^= to_bb;
-            pos.pieces[Them][0] ^= to_bb;
-        }
-        pos.pieces[Us][0] ^= from_bb | to_bb;
-        if (p == PAWN) {
-            pos.pieces[Us][PAWN] ^= from_bb;
-            if (q) {
-                pos.pieces[Us][q] ^= to_bb;
-                pos.board[to] = uint8_t(q);
-            } else {
-                pos.pieces[Us][PAWN] ^= to_bb;
-                if (to == u.ep_square) {
-                    const int cap = to - FWD;
-                    pos.pieces[Them][PAWN] ^= square_bb(cap);
-                    pos.pieces[Them][0] ^= square_bb(cap);
-                    pos.board[cap] = 0;
-                } else if (ep_available(m)) {
-                    new_ep = to - FWD;
-                }
-            }
-        } else {
-            pos.pieces[Us][p] ^= from_bb | to_bb;
-            if (p == KING) pos.king_square[Us] = int8_t(to);
-        }
-        pos.castling_info = rights_after<Us>(pos, pos.castling_info, from, to, p, x);
-    } else {
-        castle_pieces<Us>(pos, castling_side(m));
-        pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
-    }
-
-    pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
-    pos.ep_square = new_ep;
-    pos.side = Them;
-    pos.in_check = is_attacked(Us, pos.king_square[Them], pos);
-}
 
 template <int Us>
 void unmake_board_impl(Position& pos, Move m, const BoardUndo& u) {
@@ -333,9 +310,9 @@ uint64_t key_after(const Position& pos, Move m) {
 
 void make_board_move(Position& pos, Move m, BoardUndo& undo) {
     if (pos.side == WHITE)
-        make_board_impl<WHITE>(pos, m, undo);
+        make_impl<WHITE, false>(pos, m, undo);
     else
-        make_board_impl<BLACK>(pos, m, undo);
+        make_impl<BLACK, false>(pos, m, undo);
 }
 
 void unmake_board_move(Position& pos, Move m, const BoardUndo& undo) {
@@ -346,10 +323,11 @@ void unmake_board_move(Position& pos, Move m, const BoardUndo& undo) {
 }
 
 void make_move(Position& pos, Move m) {
+    BoardUndo unused;
     if (pos.side == WHITE)
-        make_impl<WHITE>(pos, m);
+        make_impl<WHITE, true>(pos, m, unused);
     else
-        make_impl<BLACK>(pos, m);
+        make_impl<BLACK, true>(pos, m, unused);
 }
 
 void unmake_move(Position& pos) {

@@ -176,32 +176,39 @@ struct Generator {
         if (can_castle(pos, k, side)) emit(list, CASTLING_RIGHT[Us][side]);
     }
 
-    static void normal(MoveList& list, const Position& pos, int k) {
-        const Bitboard enemy = pos.pieces[Them][0];
-        const Bitboard empty = ~pos.occupied;
+    // The knights, then bishops, rooks and queens, onto the squares of mask.
+    static void piece_moves(MoveList& list, const Position& pos, int k, Bitboard mask) {
+        knight_moves(list, pos, mask);
+        slider_moves<BISHOP>(list, pos, k, mask);
+        slider_moves<ROOK>(list, pos, k, mask);
+        slider_moves<QUEEN>(list, pos, k, mask);
+    }
+
+    // Every capture: the pawns' (en passant with them), the pieces', the king's.
+    static void all_captures(MoveList& list, const Position& pos, int k) {
         pawn_captures(list, pos, k);
-        knight_moves(list, pos, enemy);
-        slider_moves<BISHOP>(list, pos, k, enemy);
-        slider_moves<ROOK>(list, pos, k, enemy);
-        slider_moves<QUEEN>(list, pos, k, enemy);
+        piece_moves(list, pos, k, pos.pieces[Them][0]);
         king_captures(list, pos, k);
+    }
+
+    static void normal(MoveList& list, const Position& pos, int k) {
+        all_captures(list, pos, k);
         pawn_pushes(list, pos, k);
-        knight_moves(list, pos, empty);
-        slider_moves<BISHOP>(list, pos, k, empty);
-        slider_moves<ROOK>(list, pos, k, empty);
-        slider_moves<QUEEN>(list, pos, k, empty);
+        piece_moves(list, pos, k, ~pos.occupied);
         king_moves(list, pos, k);
     }
 
+    // Every legal move: the evasions when in check, else the normal sequence.
+    static void all(MoveList& list, const Position& pos, int k) {
+        if (pos.in_check)
+            evasions(list, pos, k);
+        else
+            normal(list, pos, k);
+    }
+
     static void captures(MoveList& list, const Position& pos, int k) {
-        const Bitboard enemy = pos.pieces[Them][0];
         pawn_pushes(list, pos, k);
-        pawn_captures(list, pos, k);
-        knight_moves(list, pos, enemy);
-        slider_moves<BISHOP>(list, pos, k, enemy);
-        slider_moves<ROOK>(list, pos, k, enemy);
-        slider_moves<QUEEN>(list, pos, k, enemy);
-        king_captures(list, pos, k);
+        all_captures(list, pos, k);
     }
 
     // The list of captures() as quiescence uses it: the pawn pushes it
@@ -228,13 +235,7 @@ struct Generator {
             placeholders(list, 3);
         }
         if (!at_head) placeholders(list, held);
-        const Bitboard enemy = pos.pieces[Them][0];
-        pawn_captures(list, pos, k);
-        knight_moves(list, pos, enemy);
-        slider_moves<BISHOP>(list, pos, k, enemy);
-        slider_moves<ROOK>(list, pos, k, enemy);
-        slider_moves<QUEEN>(list, pos, k, enemy);
-        king_captures(list, pos, k);
+        all_captures(list, pos, k);
     }
     static void placeholders(MoveList& list, int n) {
         for (int i = 0; i < n; ++i) *list.end++ = {NULL_MOVE, SCORE_NEVER};
@@ -413,31 +414,14 @@ struct Generator {
     }
 };
 
-template <int Us>
-void generate_all(MoveList& list) {
+// The pins first (every generator keeps pinned pieces to their lines), then
+// the generator of the side.
+template <int Us, void (*Generate)(MoveList&, const Position&, int)>
+void generate_with_pins(MoveList& list) {
     const Position& pos = *list.position;
     const int k = pos.king_square[Us];
     list.pinned = pinned_pieces(Us, k, pos);
-    if (pos.in_check)
-        Generator<Us>::evasions(list, pos, k);
-    else
-        Generator<Us>::normal(list, pos, k);
-}
-
-template <int Us>
-void generate_capture_moves(MoveList& list) {
-    const Position& pos = *list.position;
-    const int k = pos.king_square[Us];
-    list.pinned = pinned_pieces(Us, k, pos);
-    Generator<Us>::captures(list, pos, k);
-}
-
-template <int Us>
-void generate_quiescence_list(MoveList& list) {
-    const Position& pos = *list.position;
-    const int k = pos.king_square[Us];
-    list.pinned = pinned_pieces(Us, k, pos);
-    Generator<Us>::quiescence(list, pos, k);
+    Generate(list, pos, k);
 }
 
 inline void finish_list(MoveList& list) {
@@ -456,14 +440,19 @@ inline void generate_for_side(MoveList& list) {
 
 }  // namespace
 
-void generate_moves(MoveList& list) { generate_for_side<generate_all<WHITE>, generate_all<BLACK>>(list); }
+void generate_moves(MoveList& list) {
+    generate_for_side<generate_with_pins<WHITE, Generator<WHITE>::all>,
+                      generate_with_pins<BLACK, Generator<BLACK>::all>>(list);
+}
 
 void generate_captures(MoveList& list) {
-    generate_for_side<generate_capture_moves<WHITE>, generate_capture_moves<BLACK>>(list);
+    generate_for_side<generate_with_pins<WHITE, Generator<WHITE>::captures>,
+                      generate_with_pins<BLACK, Generator<BLACK>::captures>>(list);
 }
 
 void generate_quiescence_moves(MoveList& list) {
-    generate_for_side<generate_quiescence_list<WHITE>, generate_quiescence_list<BLACK>>(list);
+    generate_for_side<generate_with_pins<WHITE, Generator<WHITE>::quiescence>,
+                      generate_with_pins<BLACK, Generator<BLACK>::quiescence>>(list);
 }
 
 bool is_legal_move(Position& pos, Move m, Move* first) {
