@@ -270,23 +270,33 @@ void unmake_board_impl(Position& pos, Move m, const BoardUndo& u) {
 
 // make_impl's key arithmetic alone.
 template <int Us>
-uint64_t key_after_impl(const Position& pos, Move m) {
+ChildKeys keys_after_impl(const Position& pos, Move m) {
     constexpr int Them = Us ^ 1;
     constexpr int FWD = pawn_push(Us);
     uint64_t h = pos.hash_key ^ castle_keys[pos.castling_info] ^ side_key;
+    uint64_t pk = pos.pawn_key;
     int rights = pos.castling_info;
-    if (pos.ep_square != NO_SQUARE) h ^= ep_key;
+    if (pos.ep_square != NO_SQUARE) {
+        h ^= ep_key;
+        pk ^= ep_key;
+    }
     if (!is_special(m)) {
         const int from = from_square(m), to = to_square(m);
         const int p = moving_piece(m), x = captured_piece(m), q = promotion_piece(m);
         if (x) h ^= piece_key(Them, x, to);
+        if (x == PAWN) pk ^= piece_key(Them, PAWN, to);
         if (p == PAWN) {
             h ^= piece_key(Us, PAWN, from) ^ piece_key(Us, q ? q : PAWN, to);
+            pk ^= piece_key(Us, PAWN, from);
             if (!q) {
-                if (to == pos.ep_square)
+                pk ^= piece_key(Us, PAWN, to);
+                if (to == pos.ep_square) {
                     h ^= piece_key(Them, PAWN, to - FWD);
-                else if (ep_available(m))
+                    pk ^= piece_key(Them, PAWN, to - FWD);
+                } else if (ep_available(m)) {
                     h ^= ep_key;
+                    pk ^= ep_key;
+                }
             }
         } else {
             h ^= piece_key(Us, p, from) ^ piece_key(Us, p, to);
@@ -299,13 +309,13 @@ uint64_t key_after_impl(const Position& pos, Move m) {
              piece_key(Us, ROOK, CASTLE_ROOK_TO[Us][side]);
         rights &= ~BOTH_CASTLING_RIGHTS[Us];
     }
-    return h ^ castle_keys[rights];
+    return {h ^ castle_keys[rights], pk};
 }
 
 }  // namespace
 
-uint64_t key_after(const Position& pos, Move m) {
-    return pos.side == WHITE ? key_after_impl<WHITE>(pos, m) : key_after_impl<BLACK>(pos, m);
+ChildKeys keys_after(const Position& pos, Move m) {
+    return pos.side == WHITE ? keys_after_impl<WHITE>(pos, m) : keys_after_impl<BLACK>(pos, m);
 }
 
 void make_board_move(Position& pos, Move m, BoardUndo& undo) {

@@ -8,11 +8,15 @@ void make_move(Position& pos, Move m);
 // Takes back the last move made.
 void unmake_move(Position& pos);
 
-// The hash key make_move(pos, m) would leave (NULL_MOVE too), found from the
-// current key and the squares the move touches without making it: a search
-// starts the loads of the child's table entries with it, a whole make_move
-// before the child probes them.
-uint64_t key_after(const Position& pos, Move m);
+// The two keys make_move(pos, m) would leave (NULL_MOVE too), found from
+// the current ones and the squares the move touches without making it: a
+// search starts the loads of the child's table entries with them, a whole
+// make_move before the child probes them.
+struct ChildKeys {
+    uint64_t hash_key;
+    uint64_t pawn_key;
+};
+ChildKeys keys_after(const Position& pos, Move m);
 
 // What a board-only move changes besides the pieces, for taking it back.
 struct BoardUndo {

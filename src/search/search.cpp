@@ -54,13 +54,14 @@ inline bool is_draw(const Position& pos) {
     return false;
 }
 
-// Makes m after starting the loads of the child's table bucket and
-// evaluation-cache entry, which it probes first thing: the key is known
-// before the move is made, so the loads overlap make_move.
+// Makes m after starting the loads of the child's table bucket and cache
+// entries, which it probes first thing: the keys are known before the move
+// is made, so the loads overlap make_move.
 inline void make_and_prefetch(Engine& e, Move m) {
-    const uint64_t key = key_after(e.position, m);
-    __builtin_prefetch(&e.tt_entries[key & e.tt_mask]);
-    __builtin_prefetch(&e.eval_cache_entries[key & e.eval_cache_mask]);
+    const ChildKeys keys = keys_after(e.position, m);
+    __builtin_prefetch(&e.tt_entries[keys.hash_key & e.tt_mask]);
+    __builtin_prefetch(&e.eval_cache_entries[keys.hash_key & e.eval_cache_mask]);
+    __builtin_prefetch(&e.pawn_cache_entries[keys.pawn_key & e.pawn_cache_mask]);
     make_move(e.position, m);
 }
 

@@ -1,6 +1,6 @@
 // Make/unmake: every field restored by unmake, every incremental sum equal to
 // its from-scratch value after make, the board-only move and the predicted
-// key agreeing with the full move, and the leaf counter agreeing with the
+// keys agreeing with the full move, and the leaf counter agreeing with the
 // generator, over whole trees of tricky positions.
 #include <gtest/gtest.h>
 
@@ -131,10 +131,10 @@ bool walk(Position& pos, int depth, std::string& path) {
                 return false;
             }
         }
-        const uint64_t predicted = key_after(pos, moves[i]);
+        const ChildKeys predicted = keys_after(pos, moves[i]);
         make_move(pos, moves[i]);
-        if (pos.hash_key != predicted) {
-            ADD_FAILURE() << "key_after differs from the key make_move leaves after" << path;
+        if (pos.hash_key != predicted.hash_key || pos.pawn_key != predicted.pawn_key) {
+            ADD_FAILURE() << "keys_after differs from the keys make_move leaves after" << path;
             return false;
         }
         if (moves[i]) {
