@@ -96,14 +96,14 @@ for (let i = 0; i < rounds; i++) {
   const timed = await runTimedYields(page, searchScript);
   r.yields.push(timed.yields.count);
   r.yieldMs.push(timed.yields.total);
-  console.log(`round ${i + 1}: bench native ${n.nps} web ${w.nps} baseline ${b.nps}; search web ${r.webSearch[i]} baseline ${r.baselineSearch[i]}; ${timed.yields.count} yields took ${timed.yields.total.toFixed(1)} ms`);
+  console.log(`round ${i + 1}: bench nodes ${n.nodes}/${w.nodes}/${b.nodes}, native ${n.nps} web ${w.nps} baseline ${b.nps}; search web ${r.webSearch[i]} baseline ${r.baselineSearch[i]}; ${timed.yields.count} yields took ${timed.yields.total.toFixed(1)} ms`);
 }
 await close();
 await server.close();
 
 const pct = (a, b) => `${((100 * a) / b).toFixed(1)} %`;
 const m = Object.fromEntries(Object.entries(r).map(([k, v]) => [k, median(v)]));
-console.log(`bench node counts: ${[...nodes].join(', ')} (one value: the same search everywhere)`);
+console.log(`bench node counts seen (native/web/baseline per round above): ${[...nodes].join(', ')}`);
 console.log(`bench nps, median of ${rounds}: native ${m.native}, web ${m.web} (${pct(m.web, m.native)} of native), baseline without Asyncify ${m.baseline}`);
 console.log(`Asyncify instrumentation (bench polls no input): web at ${pct(m.web, m.baseline)} of the baseline`);
 console.log(`polling in a ${movetime} ms search: web ${m.webSearch} nps, baseline ${m.baselineSearch} nps: web at ${pct(m.webSearch, m.baselineSearch)} of the baseline`);
