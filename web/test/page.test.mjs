@@ -189,6 +189,33 @@ test('a Chess960 game starts from a shuffled back rank, Tavik playing White', as
   assert.match(s.status, /Your move \(Black\)/);
 });
 
+test('Chess960 castling by moving the king onto its rook or its castled square; promotion by the dialog', async () => {
+  await page.click('#analyse'); // both sides by hand
+  await setFen('r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w HAha - 0 1');
+  await waitStatus(/Analysing/);
+  await clickSquare('e1');
+  await clickSquare('h1');
+  await page.waitForFunction(() => window.tavik.game.moves.length === 1 && !window.tavik.game.busy);
+  await sleep(200);
+  await clickSquare('e8');
+  await clickSquare('c8');
+  await page.waitForFunction(() => window.tavik.game.moves.length === 2 && !window.tavik.game.busy);
+  assert.equal((await state()).boardFen, '2kr3r/pppppppp/8/8/8/8/PPPPPPPP/R4RK1');
+
+  await setFen('8/P6k/8/8/8/8/8/K7 w - - 0 1');
+  await waitStatus(/Analysing/);
+  await clickSquare('a7');
+  await clickSquare('a8');
+  await page.waitForSelector('.promotion-dialog-button[data-piece="wn"]', { visible: true });
+  await sleep(300);
+  await page.click('.promotion-dialog-button[data-piece="wn"]');
+  await page.waitForFunction(() => window.tavik.game.moves.length === 1 && !window.tavik.game.busy);
+  assert.deepEqual((await state()).moves, ['a7a8n']);
+  assert.equal(await pieceOn('a8'), 'wn');
+  await page.click('#analyse');
+  await waitStatus(/Your move/);
+});
+
 test('the browser console shows no error', () => {
   assert.deepEqual(consoleErrors, []);
 });
