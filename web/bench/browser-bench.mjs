@@ -3,7 +3,9 @@
 //   bench      the built-in fixed-depth bench: native, web, and the web
 //              baseline linked without Asyncify (the cost of instrumenting)
 //   search     "go movetime" from the start: web against the baseline, the
-//              whole cost of the input polling (instrumentation and yields)
+//              whole cost of the input polling (instrumentation and yields),
+//              and the time the yields themselves take
+//   stop       the delay from "stop" to "bestmove" in an infinite search
 // Needs build/tavik, scripts/build-web.sh and scripts/build-web.sh --baseline.
 //   node bench/browser-bench.mjs [rounds] [movetime-ms]
 import { spawnSync } from 'node:child_process';
@@ -98,6 +100,23 @@ for (let i = 0; i < rounds; i++) {
   r.yieldMs.push(timed.yields.total);
   console.log(`round ${i + 1}: bench nodes ${n.nodes}/${w.nodes}/${b.nodes}, native ${n.nps} web ${w.nps} baseline ${b.nps}; search web ${r.webSearch[i]} baseline ${r.baselineSearch[i]}; ${timed.yields.count} yields took ${timed.yields.total.toFixed(1)} ms`);
 }
+// Time from "stop" to "bestmove" in an infinite search stopped after 300 ms.
+const stopDelays = await page.evaluate(() => new Promise((resolve) => {
+  const delays = [];
+  const w = new Worker('/dist/tavik.js');
+  let stopAt = 0;
+  const next = () => {
+    if (delays.length === 10) { w.terminate(); resolve(delays); return; }
+    w.postMessage('position startpos');
+    w.postMessage('go infinite');
+    setTimeout(() => { stopAt = performance.now(); w.postMessage('stop'); }, 300);
+  };
+  w.onmessage = (e) => {
+    if (e.data === 'uciok') next();
+    else if (String(e.data).startsWith('bestmove')) { delays.push(performance.now() - stopAt); next(); }
+  };
+  w.postMessage('uci');
+}));
 await close();
 await server.close();
 
@@ -108,3 +127,4 @@ console.log(`bench nps, median of ${rounds}: native ${m.native}, web ${m.web} ($
 console.log(`Asyncify instrumentation (bench polls no input): web at ${pct(m.web, m.baseline)} of the baseline`);
 console.log(`polling in a ${movetime} ms search: web ${m.webSearch} nps, baseline ${m.baselineSearch} nps: web at ${pct(m.webSearch, m.baselineSearch)} of the baseline`);
 console.log(`yields in a ${movetime} ms search: ${m.yields}, ${(m.yieldMs).toFixed(1)} ms in all (${((1000 * m.yieldMs) / m.yields).toFixed(1)} us each, ${pct(m.yieldMs, movetime)} of the search time)`);
+console.log(`stop to bestmove in 10 infinite searches: ${stopDelays.map((d) => d.toFixed(1)).join(' ')} ms (max ${Math.max(...stopDelays).toFixed(1)})`);
