@@ -463,6 +463,17 @@ bool run_search(Engine& e) {
     return searched;
 }
 
+// The engine's copy of the game, and the flags of a search whose result
+// counts: pondering or not, infinite (an analysis) or not.
+void set_up_search(Engine& e, bool pondering, bool infinite) {
+    XboardGame& g = *e.xboard_game;
+    e.position = g.position;
+    e.pondering = pondering;
+    e.stop_search = false;
+    e.limits.infinite = infinite;
+    g.discard_result = false;
+}
+
 void think(Engine& e) {
     XboardGame& g = *e.xboard_game;
     // Time already gone on the engine's running clock (a ponder search given
@@ -475,11 +486,7 @@ void think(Engine& e) {
         clock.time_left = int32_t(std::max<int64_t>(left, INT32_MIN));
         e.limits.start_time = t;
     }
-    e.position = g.position;
-    e.pondering = false;
-    e.stop_search = false;
-    e.limits.infinite = false;
-    g.discard_result = false;
+    set_up_search(e, false, false);
     limits_from_clocks(e);
     if (!run_search(e)) g.mode = XboardMode::Idle;
 }
@@ -487,12 +494,8 @@ void think(Engine& e) {
 void ponder(Engine& e) {
     XboardGame& g = *e.xboard_game;
     g.search_current = true;
-    e.position = g.position;
+    set_up_search(e, true, false);
     make_move(e.position, g.expected_move);
-    g.discard_result = false;
-    e.pondering = true;
-    e.stop_search = false;
-    e.limits.infinite = false;
     std::printf("Hint: %s\n", g.hint);
     limits_from_clocks(e);
     if (!run_search(e)) g.mode = XboardMode::Idle;
@@ -503,11 +506,7 @@ void ponder(Engine& e) {
 void analyze(Engine& e) {
     XboardGame& g = *e.xboard_game;
     g.search_current = true;
-    e.position = g.position;
-    e.limits.infinite = true;
-    e.pondering = false;
-    e.stop_search = false;
-    g.discard_result = false;
+    set_up_search(e, false, true);
     run_search(e);
 }
 
