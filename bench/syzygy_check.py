@@ -172,13 +172,13 @@ def insufficient(fen):
     return not pieces or (len(pieces) == 1 and pieces[0] in "BNbn")
 
 
-def play(start, tavik, stockfish, referee, movetime):
+def play(start, tavik, stockfish, referee, movetime, tables):
     """Tavik (white, to move) against stockfish from start: the result, the
     moves played and the highest half-move clock reached."""
     moves, seen, fen, peak = [], collections.Counter(), start, 0
     while True:
         seen[" ".join(fen.split()[:4])] += 1
-        answer = oracle.fathom(fen, args.tables) if not insufficient(fen) else None
+        answer = oracle.fathom(fen, tables) if not insufficient(fen) else None
         if answer and not (answer["win"] or answer["draw"] or answer["loss"]):
             return ("1-0" if fen.split()[1] == "b" else "0-1") if answer["wdl"] == "Win" else "stalemate", moves, peak
         clock = int(fen.split()[4])
@@ -207,7 +207,7 @@ def check_games(args, rng):
             dtz = oracle.fathom(start, args.tables)["dtz"]
             for e in (tavik, stockfish):
                 e.send("ucinewgame")
-            result, moves, peak = play(start, tavik, stockfish, referee, 100)
+            result, moves, peak = play(start, tavik, stockfish, referee, 100, args.tables)
             won = result == "1-0"
             ok &= won
             print("%-6s %-40s DTZ %3d: %-12s after %3d moves, half-move clock at most %d%s" % (
@@ -252,7 +252,6 @@ def check_nps(args):
 
 
 def main():
-    global args
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--tavik", default="build/tavik")
     ap.add_argument("--tables", default="tests/data/syzygy")

@@ -377,17 +377,52 @@ int syzygy_filter_root(Position& pos, bool rule50, MoveList& list, SyzygyRoot& o
     }
     if (count == 0) return SYZYGY_FAILED;
 
+    // Ranks: 1000 for a win within the 50-move rule, 900 and up for any
+    // further win the rule does not count, and the mirror images for losses.
+    const int bound = rule50 ? 900 : 1;
+    out.wdl = wdl_of_rank(best, bound);
+    out.dtz = dtz;
+
+    // Wins all rank alike while the rule leaves room. Among them only the
+    // moves nearest to the next zeroing move stay: the evaluation knows
+    // little of these endings and would wander until the rule's count left
+    // the nearest move alone, and a distance that shrinks every move cannot
+    // repeat a position.
+    if (dtz && out.wdl == WDL_WIN) {
+        unsigned results[TB_MAX_MOVES];
+        const unsigned r = guarded([&] {
+            return tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+                                 rule50_count, 0, b.ep, b.white_to_move, results);
+        });
+        if (r == SYZYGY_FAULT) return SYZYGY_FAULT;
+        int distance[MAX_MOVES];
+        int nearest = 2147483647;
+        bool complete = r != TB_RESULT_FAILED;
+        for (int i = 0; i < count && complete; ++i) {
+            if (ranks[i] != best) continue;
+            const Move m = list.begin[i].move;
+            distance[i] = -1;
+            for (int j = 0; j < TB_MAX_MOVES && results[j] != TB_RESULT_FAILED; ++j) {
+                if (int(TB_GET_FROM(results[j])) == from_square(m) && int(TB_GET_TO(results[j])) == to_square(m) &&
+                    promotion_of(TB_GET_PROMOTES(results[j])) == promotion_piece(m)) {
+                    distance[i] = int(TB_GET_DTZ(results[j]));
+                    break;
+                }
+            }
+            complete = distance[i] >= 0;
+            if (complete) nearest = std::min(nearest, distance[i]);
+        }
+        if (complete)
+            for (int i = 0; i < count; ++i)
+                if (ranks[i] == best && distance[i] != nearest) --ranks[i];
+    }
+
     MoveEntry* kept = list.begin;
     for (int i = 0; i < count; ++i)
         if (ranks[i] == best) *kept++ = list.begin[i];
     list.end = kept;
     list.count = int(kept - list.begin);
 
-    // Ranks: 1000 for a win within the 50-move rule, 900 and up for any
-    // further win the rule does not count, and the mirror images for losses.
-    const int bound = rule50 ? 900 : 1;
-    out.wdl = wdl_of_rank(best, bound);
-    out.dtz = dtz;
     // A decisive result is a table win one ply away. A cursed win scores
     // 1 to 49 centipawns, more as the rank nears a real win (the win needs
     // fewer moves beyond the rule's count), a blessed loss the mirror image.

@@ -60,7 +60,8 @@ struct SyzygyRoot {
 // with the distance-to-zero tables, or with the win/draw/loss tables where a
 // distance table is missing, and keeps only the moves of the best rank, in
 // their order. With rule50, a win that the 50-move rule would turn into a
-// draw ranks below every win within the rule, so that the kept moves make
-// progress. Returns SYZYGY_FAILED or SYZYGY_FAULT, and leaves list alone,
-// when any move could not be ranked; else 0.
+// draw ranks below every win within the rule; among wins, the distance
+// tables keep only the moves nearest to the next zeroing move, so that the
+// kept moves make progress. Returns SYZYGY_FAILED or SYZYGY_FAULT, and
+// leaves list alone, when any move could not be ranked; else 0.
 int syzygy_filter_root(Position& pos, bool rule50, MoveList& list, SyzygyRoot& out);

@@ -139,7 +139,8 @@ TEST_F(SyzygyTest, WinDrawLossProbes) {
 // fathom's answers: "8/8/5k2/2p5/8/8/8/K7 b" wins only with Ke5 (c4 and the
 // other king moves draw); "8/8/8/6k1/3K4/p7/8/8 w" draws only with Kc3, every
 // other move loses; after b4 with en passant, cxb3 and c3 win, king moves draw;
-// a pawn on e7 wins by e8=Q and e8=R and king moves, not by e8=N or e8=B.
+// a pawn on e7 wins by e8=Q and e8=R and king moves, not by e8=N or e8=B, and
+// of the wins only the promotions, which zero at once, stay.
 TEST_F(SyzygyTest, RootKeepsTheMovesOfTheBestResult) {
     struct Row {
         const char* fen;
@@ -149,7 +150,7 @@ TEST_F(SyzygyTest, RootKeepsTheMovesOfTheBestResult) {
         {"8/8/5k2/2p5/8/8/8/K7 b - - 0 1", WDL_WIN, {"f6e5"}},
         {"8/8/8/6k1/3K4/p7/8/8 w - - 0 1", WDL_DRAW, {"d4c3"}},
         {"7k/8/8/8/1Pp5/8/7K/8 b - b3 0 1", WDL_WIN, {"c4c3", "c4b3"}},
-        {"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", WDL_WIN, {"e1d1", "e1f1", "e1d2", "e1e2", "e1f2", "e7e8q", "e7e8r"}},
+        {"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", WDL_WIN, {"e7e8q", "e7e8r"}},
         {"8/8/8/3k4/8/8/2K5/7q w - - 0 1", WDL_LOSS, {}},
     };
     for (const Row& r : rows) {
@@ -181,26 +182,29 @@ TEST_F(SyzygyTest, CursedWinUnderAndWithoutTheFiftyMoveRule) {
     RootAnswer without = filter_root(fen, false);
     ASSERT_EQ(without.status, 0);
     EXPECT_EQ(without.root.wdl, WDL_WIN);
-    // The moves that win within the rule from clock 0 are the same as the nearest ones.
-    RootAnswer fresh = filter_root("4k3/8/8/8/8/8/8/3QK3 w - - 0 1", true);
-    for (const std::string& m : with_rule.kept)
-        EXPECT_NE(std::find(fresh.kept.begin(), fresh.kept.end(), m), fresh.kept.end()) << m;
-    EXPECT_LT(with_rule.kept.size(), fresh.kept.size());
+    EXPECT_EQ(without.root.score, TB_WIN_SCORE - 1);
+    EXPECT_EQ(without.kept, with_rule.kept);
 }
 
-// After a repetition the library ranks wins by their distance to zeroing, so
-// that the kept moves make progress instead of repeating once more.
-TEST_F(SyzygyTest, RootAfterARepetitionKeepsOnlyTheNearestWins) {
+// From clock 0 nineteen moves win within the rule (fathom: all but Qd7 and
+// Qd8); the five that zero soonest (DTZ 15, the rest 17 or 19) stay, also
+// when the position was on the board before, where the library ranks wins
+// by that distance itself.
+TEST_F(SyzygyTest, RootKeepsTheWinsNearestToZeroing) {
     const char* fen = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+    const Moves nearest{"d1d5", "d1d6", "e1d2", "e1e2", "e1f2"};
     RootAnswer fresh = filter_root(fen);
+    ASSERT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.root.wdl, WDL_WIN);
+    EXPECT_EQ(fresh.kept, nearest);
     RootAnswer repeated = filter_root(fen, true, {"e1e2", "e8f7", "e2e1", "f7e8"});
     ASSERT_EQ(repeated.status, 0);
     EXPECT_EQ(repeated.root.wdl, WDL_WIN);
-    EXPECT_EQ(fresh.kept.size(), 19u);  // fathom: all but Qd7 and Qd8
-    EXPECT_LT(repeated.kept.size(), fresh.kept.size());
-    EXPECT_FALSE(repeated.kept.empty());
+    EXPECT_EQ(repeated.kept, nearest);
 }
 
+// Without distance tables every winning move stays (a search that then
+// probes the win/draw/loss tables makes the progress).
 TEST_F(SyzygyTest, RootWithoutDistanceTablesFallsBackToWinDrawLoss) {
     ScratchFolder wdl_only;
     for (const char* f : {"KPvK.rtbw", "KQvK.rtbw", "KRvK.rtbw", "KBvK.rtbw", "KNvK.rtbw"}) wdl_only.copy(f);
