@@ -191,7 +191,9 @@ void uci_handle_line(Engine& e) {
         }
         switch (word) {
         case ISREADY:
-            prefault_tables(e);
+            // Fresh tables are backed here; a running search, which backs
+            // the pages it touches anyway, is not held up for it.
+            if (!e.searching) prefault_tables(e);
             std::printf("readyok\n");
             return;
         case PONDERHIT:
