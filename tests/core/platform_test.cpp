@@ -1,4 +1,5 @@
-// Line input from descriptor 0, fed through a pipe put in place of stdin.
+// Line input from descriptor 0, fed through a pipe put in place of stdin;
+// the memory of the hash tables.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -106,4 +107,20 @@ TEST_F(PipedInput, PendingSeesUnreadBytesAndTheEnd) {
     EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
     EXPECT_TRUE(input_pending());  // the end of input is readable without waiting
     EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Eof);
+}
+
+// A fresh table reads as zeros whether or not its pages are backed yet, and
+// backing them later keeps what was written (a search may have run first).
+TEST(TableMemory, FreshTablesAreZeroAndPrefaultingKeepsTheirContents) {
+    const size_t bytes = size_t(6) << 20;
+    auto* table = static_cast<unsigned char*>(allocate_table(bytes));
+    ASSERT_NE(table, nullptr);
+    const size_t probes[] = {0, 1, 4095, 4096, 1 << 20, (size_t(2) << 20) + 7, bytes - 1};
+    for (size_t i : probes) EXPECT_EQ(table[i], 0) << i;
+    for (size_t i : probes) table[i] = static_cast<unsigned char>(i * 37 + 1);
+    prefault_table(table, bytes);
+    for (size_t i : probes) EXPECT_EQ(table[i], static_cast<unsigned char>(i * 37 + 1)) << i;
+    EXPECT_EQ(table[8192], 0);
+    EXPECT_EQ(table[(size_t(4) << 20) + 5], 0);
+    release_table(table, bytes);
 }
