@@ -12,10 +12,11 @@ constexpr int FEN_BUFFER_SIZE = 128;
 // as king takes rook, Arena as O-O and O-O-O.
 enum FenVersion : int { FEN_STANDARD = 0, FEN_XFEN = 1, FEN_CHESS960 = 2, FEN_ARENA = 3 };
 
-// fen_version: a FenVersion. Castling file letters switch it to FEN_CHESS960. Six fields, or the first four alone (then the
-// half-move clock is 0 and the move number 1). False for any other number of
-// fields or a position that cannot be played from (see fen.cpp); pos and
-// fen_version are then left as they were.
+// fen_version: a FenVersion; castling file letters switch it to FEN_CHESS960.
+// Six fields, or the first four alone (then the half-move clock is 0 and the
+// move number 1). False for any other number of fields or a position that
+// cannot be played from (see fen.cpp); pos and fen_version are then left as
+// they were.
 bool parse_fen(Position& pos, const char* text, int& fen_version);
 
 // The FEN fields of a command line joined with single spaces into out: at

@@ -379,7 +379,8 @@ struct Generator {
         }
 
         n += king_count(pos, k);
-        if (k == pos.castle_squares[Us][KING_START]) n += can_castle(pos, k, KING_SIDE) + can_castle(pos, k, QUEEN_SIDE);
+        if (k == pos.castle_squares[Us][KING_START])
+            n += can_castle(pos, k, KING_SIDE) + can_castle(pos, k, QUEEN_SIDE);
         return n;
     }
 

@@ -96,8 +96,8 @@ void print_hash(const Engine& e) {
     for (const TTEntry& slot : bucket.slot) {
         if (slot.key != key) continue;
         const uint64_t d = slot.data;
-        std::printf("# Flag = %d Depth = %d Seq. = %d Value = %d Move = ", slot_flag(d), slot_depth(d), int(slot_seq(d)),
-                    slot_value(d));
+        std::printf("# Flag = %d Depth = %d Seq. = %d Value = %d Move = ", slot_flag(d), slot_depth(d),
+                    int(slot_seq(d)), slot_value(d));
         print_move(stdout, slot_move(d), e.position, e.fen_version);
         std::printf("\n");
     }

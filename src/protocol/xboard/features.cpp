@@ -33,7 +33,9 @@ struct SizeOption {
     int default_mb;
 };
 constexpr SizeOption SIZE_OPTIONS[] = {
-    {"Transposition_Table_MB", DEFAULT_HASH_MB}, {"Eval_Cache_MB", DEFAULT_EVAL_CACHE_MB}, {"Pawn_Info_Cache_MB", DEFAULT_PAWN_CACHE_MB}};
+    {"Transposition_Table_MB", DEFAULT_HASH_MB},
+    {"Eval_Cache_MB", DEFAULT_EVAL_CACHE_MB},
+    {"Pawn_Info_Cache_MB", DEFAULT_PAWN_CACHE_MB}};
 
 // The time the interface and the pipe take per move, as UCI's Move Overhead.
 constexpr const char* MOVE_OVERHEAD_OPTION = "Move_Overhead";
@@ -72,7 +74,8 @@ void send_features(XboardGame&) {
         else  // the name and version
             std::printf("feature %s=\"%s %s\"\n", f.name, ENGINE_NAME, ENGINE_VERSION);
     }
-    for (const SizeOption& o : SIZE_OPTIONS) std::printf("feature option=\"%s -spin %d 1 %d\"\n", o.name, o.default_mb, MAX_TABLE_MB);
+    for (const SizeOption& o : SIZE_OPTIONS)
+        std::printf("feature option=\"%s -spin %d 1 %d\"\n", o.name, o.default_mb, MAX_TABLE_MB);
     std::printf("feature option=\"%s -check 0\"\n", "Debug");
     std::printf("feature option=\"%s -spin %d 0 %d\"\n", MOVE_OVERHEAD_OPTION, DEFAULT_MOVE_OVERHEAD_MS,
                 MAX_MOVE_OVERHEAD_MS);

@@ -264,12 +264,12 @@ void limits_from_clocks(Engine& e) {
         l.time_given[c] = g.move_time == 0 && (g.level[c].base != 0 || g.level[c].increment != 0);
 }
 
-int game_draw_state(const Position& pos) {
-    if (pos.halfmove_count > 99) return 1;
+DrawState game_draw_state(const Position& pos) {
+    if (pos.halfmove_count > 99) return DRAW_FIFTY_MOVES;
     int repeats = 0;
     for (int back = 2; back <= pos.halfmove_count && back <= pos.undo_count; back += 2)
-        if (pos.undo_stack[pos.undo_count - back].hash_key == pos.hash_key && ++repeats == 2) return 2;
-    return 0;
+        if (pos.undo_stack[pos.undo_count - back].hash_key == pos.hash_key && ++repeats == 2) return DRAW_REPETITION;
+    return NO_DRAW;
 }
 
 void xboard_usermove(Engine& e, Tokenizer& args) {
@@ -300,9 +300,9 @@ void xboard_usermove(Engine& e, Tokenizer& args) {
     if (g.mode != XboardMode::Analyzing && !g.force) g.mode = XboardMode::Thinking;
     make_move(g.position, m);
     record_clocks(g);
-    int draw = game_draw_state(g.position);
-    if (draw) {
-        std::printf("1/2-1/2 {%s}\n", draw == 1 ? "Draw by 50 move rule" : "Draw by repetition");
+    const DrawState draw = game_draw_state(g.position);
+    if (draw != NO_DRAW) {
+        std::printf("1/2-1/2 {%s}\n", draw == DRAW_FIFTY_MOVES ? "Draw by 50 move rule" : "Draw by repetition");
         enter_idle(e);
     }
 }

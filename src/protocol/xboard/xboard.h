@@ -17,8 +17,9 @@ extern const SearchOutput XBOARD_OUTPUT;
 // The engine's move from a finished search, played in the game unless the
 // result was discarded; then pondering on the expected reply, when asked for.
 void xboard_play_move(Engine& e, Move best, Move ponder);
-// 0 none, 1 fifty-move rule, 2 threefold repetition.
-int game_draw_state(const Position& pos);
+// The draw the game has reached, which the engine claims.
+enum DrawState : int { NO_DRAW = 0, DRAW_FIFTY_MOVES = 1, DRAW_REPETITION = 2 };
+DrawState game_draw_state(const Position& pos);
 
 // The opponent's move (the rest of a "usermove" line).
 void xboard_usermove(Engine& e, Tokenizer& args);
