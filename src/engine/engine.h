@@ -151,7 +151,7 @@ struct Engine : EvalCaches {
 
     char input_line[INPUT_LINE_SIZE];
     XboardGame* xboard_game;  // the official game under xboard, none under UCI
-    bool line_too_long;       // the line just handed to handle_input_line did not fit input_line
+    bool line_too_long;       // the line just handed to a line handler did not fit input_line
     // Commands that would change the position or the tables, met while a
     // search runs: kept in arrival order and executed once it has ended.
     int32_t deferred_count;
