@@ -132,19 +132,24 @@ def check_positions(args, rng):
     tavik = Uci([args.tavik], [("SyzygyPath", os.path.abspath(args.tables))])
     print(tavik.replies[0] if tavik.replies else "(no reply to SyzygyPath)")
     counts = collections.Counter()
-    worse = []
+    worse, unchecked = [], 0
     for fen, wdl, ep in sample_positions(args.positions, args.tables, rng):
         tavik.send("ucinewgame")
         move, _ = tavik.best_move(fen, [], "go movetime 100")
         child = tavik.fen_after(fen, [move])
-        after = -result_of(oracle.fathom(child, args.tables))
+        answer = oracle.fathom(child, args.tables)
         counts[(bucket(wdl), ep)] += 1
+        if not answer:  # a table the position after the move needs is not in the set
+            unchecked += 1
+            continue
+        after = -result_of(answer)
         if after < wdl:
             worse.append("%s: %s changes %d to %d" % (fen, move, wdl, after))
     tavik.close()
     total = sum(counts.values())
     parts = ", ".join("%d %s%s" % (n, b, " with en passant" if ep else "") for (b, ep), n in sorted(counts.items()))
-    print("positions: %d (%s); moves that change the result for the worse: %d" % (total, parts, len(worse)))
+    print("positions: %d (%s); moves that change the result for the worse: %d%s" % (
+        total, parts, len(worse), "; %d not checkable with these tables" % unchecked if unchecked else ""))
     for w in worse:
         print("  " + w)
     return not worse
