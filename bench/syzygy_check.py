@@ -231,13 +231,21 @@ MIDDLEGAMES = [
 
 
 def check_nps(args):
+    """Two engines side by side, one with the tables set; each middlegame is
+    searched by both in turn (the order alternating), so that the load of
+    the machine falls on both alike. The median of the per-search ratios
+    is the figure: a shared machine makes single searches swing by several
+    per cent."""
     tables = os.path.abspath(args.tables)
+    engines = {False: Uci([args.tavik], [("Hash", 64)]),
+               True: Uci([args.tavik], [("Hash", 64), ("SyzygyPath", tables)])}
     totals = {False: [0, 0], True: [0, 0]}
+    ratios = []
     for r in range(args.nps):
-        for with_tables in ((False, True) if r % 2 == 0 else (True, False)):
-            options = [("Hash", 64)] + ([("SyzygyPath", tables)] if with_tables else [])
-            e = Uci([args.tavik], options)
-            for fen in MIDDLEGAMES:
+        for i, fen in enumerate(MIDDLEGAMES):
+            nps = {}
+            for with_tables in ((False, True) if (r + i) % 2 == 0 else (True, False)):
+                e = engines[with_tables]
                 e.send("ucinewgame")
                 e.sync()
                 _, lines = e.best_move(fen, [], "go depth %d" % args.depth)
@@ -246,14 +254,19 @@ def check_nps(args):
                 nodes, ms = int(words[words.index("nodes") + 1]), int(words[words.index("time") + 1])
                 totals[with_tables][0] += nodes
                 totals[with_tables][1] += ms
-            e.close()
-    nps = {k: v[0] * 1000.0 / max(v[1], 1) for k, v in totals.items()}
-    ratio = nps[True] / nps[False]
+                nps[with_tables] = nodes / max(ms, 1)
+            ratios.append(nps[True] / nps[False])
+    for e in engines.values():
+        e.close()
+    ratios.sort()
+    median = ratios[len(ratios) // 2] if len(ratios) % 2 else (ratios[len(ratios) // 2 - 1] + ratios[len(ratios) // 2]) / 2
+    overall = {k: v[0] * 1000.0 / max(v[1], 1) for k, v in totals.items()}
     # The hash keys are drawn afresh in every process, so node counts differ
-    # a little from run to run; the speeds are compared.
-    print("nps without tables %.0f, with tables %.0f: ratio %.4f (%d and %d nodes, %d rounds interleaved)" % (
-        nps[False], nps[True], ratio, totals[False][0], totals[True][0], args.nps))
-    return abs(ratio - 1) <= 0.02
+    # a little between the two engines; the speeds are compared.
+    print("nps without tables %.0f, with tables %.0f (%d and %d nodes); with/without per search: median %.4f, "
+          "range %.4f to %.4f (%d pairs)" % (overall[False], overall[True], totals[False][0], totals[True][0], median,
+                                             ratios[0], ratios[-1], len(ratios)))
+    return abs(median - 1) <= 0.02
 
 
 def main():

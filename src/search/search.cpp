@@ -102,14 +102,14 @@ inline void set_hash_pv(Engine& e, int ply, Move m) {
 }
 
 // The tables' score of a node they cover, or NO_EVAL. Only a position just
-// reached by a capture or a pawn move is probed: the win/draw/loss tables
-// know nothing of a half-move clock already running. A table win is
+// reached by a capture or a pawn move is probed (the caller tests the clock
+// first): the win/draw/loss tables know nothing of a clock already running. A table win is
 // TB_WIN_SCORE less the ply; a win that the 50-move rule turns into a draw
 // counts as a draw while the rule counts, and as a win when it does not.
 // The answer is exact for good, so it is stored as deep as any search goes.
 [[gnu::noinline]] int tablebase_score(Engine& e, int ply) {
     const Position& pos = e.position;
-    if (pos.halfmove_count || pos.castling_info || popcount(pos.occupied) > e.tb_pieces) return NO_EVAL;
+    if (pos.castling_info || popcount(pos.occupied) > e.tb_pieces) return NO_EVAL;
     const int wdl = syzygy_probe_wdl(pos);
     if (wdl == SYZYGY_FAILED) return NO_EVAL;
     if (wdl == SYZYGY_FAULT) {
@@ -211,7 +211,7 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
         return stored;
     }
 
-    if (depth >= e.tb_probe_depth) {
+    if (depth >= e.tb_probe_depth && !pos.halfmove_count) {
         const int v = tablebase_score(e, ply);
         if (v != NO_EVAL) {
             f.pv[ply] = 0;
@@ -293,7 +293,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
         if (h.depth >= depth && tt_cutoff(e, h, alpha, beta, NodeKind::ZeroWindow, stored)) return stored;
     }
 
-    if (depth >= e.tb_probe_depth) {
+    if (depth >= e.tb_probe_depth && !pos.halfmove_count) {
         const int v = tablebase_score(e, ply);
         if (v != NO_EVAL) return v < beta ? alpha : beta;
     }
