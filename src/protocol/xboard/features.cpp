@@ -108,9 +108,11 @@ void xboard_option(Engine& e, Tokenizer& args) {
     }
 }
 
-void feature_rejected(Engine&, Tokenizer& args) {
+void feature_rejected(Engine& e, Tokenizer& args) {
     const char* name = next_token(args);
     if (!name) return;
+    // Without the word the interface falls back to the older form of moves.
+    if (std::strcmp(name, "usermove") == 0) e.xboard_game->bare_moves = true;
     for (const Feature& f : FEATURES)
         if (f.essential && std::strcmp(name, f.name) == 0) {
             std::printf("# Feature \"%s\" is essential for ", f.name);

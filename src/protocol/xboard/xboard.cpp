@@ -45,6 +45,15 @@ constexpr int SETBOARD_TEXT_LIMIT = 112;
 void not_legal_now(const char* word) { std::printf("Error (command not legal now): %s\n", word); }
 void unknown_command(const char* word) { std::printf("Error (unknown command): %s\n", word); }
 
+// Two squares in coordinates and perhaps a promotion letter: a move, legal
+// or not, rather than a command word.
+bool has_move_shape(const char* word) {
+    auto file = [](char c) { return c >= 'a' && c <= 'h'; };
+    auto rank = [](char c) { return c >= '1' && c <= '8'; };
+    const size_t length = std::strlen(word);
+    return (length == 4 || length == 5) && file(word[0]) && rank(word[1]) && file(word[2]) && rank(word[3]);
+}
+
 void stop_both_clocks(XboardGame& g) { g.clock[WHITE].running = g.clock[BLACK].running = false; }
 
 // Leaving a mode: the search stops, and an analysis leaves no infinite flag
@@ -429,7 +438,14 @@ void xboard_handle_line(Engine& e) {
                 hold_back(e, word, args);
                 break;
             }
-            if (!debug_command(e, word, args, &g.position)) unknown_command(word);
+            if (debug_command(e, word, args, &g.position)) break;
+            if (g.bare_moves && has_move_shape(word)) {
+                // The whole line is the move: "usermove" without its word.
+                Tokenizer move = tokenize(e.input_line);
+                xboard_usermove(e, move);
+                break;
+            }
+            unknown_command(word);
             break;
     }
 }
