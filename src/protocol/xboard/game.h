@@ -42,8 +42,9 @@ struct XboardGame {
     bool force;
     bool ponder_after_move;
     bool post;
-    // The interface refused "usermove=1": it sends the opponent's moves as
-    // bare words, and a word that is no command is read as a move.
+    // The interface refused "usermove=1" or speaks protocol version 1: it
+    // sends the opponent's moves as bare words, and a word that is no
+    // command is read as a move.
     bool bare_moves;
     bool discard_result;  // the running ponder search was refuted: play nothing
     char hint[12];

@@ -528,6 +528,30 @@ void analyze(Engine& e) {
 
 }  // namespace
 
+namespace {
+
+bool starts_with_protover(const char* line) {
+    while (is_blank(*line)) ++line;
+    const size_t n = std::strlen("protover");
+    return std::strncmp(line, "protover", n) == 0 && (is_blank(line[n]) || line[n] == 0);
+}
+
+// Protocol version 1: bare moves, and the interface's own default level of
+// 40 moves in 5 minutes until it sends one (without any, every search would
+// run until "?").
+void start_protocol_1(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    g.bare_moves = true;
+    for (int c = WHITE; c <= BLACK; ++c) {
+        g.level[c] = XboardLevel{5 * 60000, 0, 40};
+        g.clock[c].time_left = g.level[c].base;
+        g.clock[c].moves_left = g.level[c].mps;
+    }
+    record_clocks(g);
+}
+
+}  // namespace
+
 void xboard_loop(bool ignore_sigint) {
     if (ignore_sigint) ignore_interrupt_signal();
     Engine e{};
@@ -541,11 +565,15 @@ void xboard_loop(bool ignore_sigint) {
     e.xboard_game = &game;
     resize_tables(e, e.tt_size_mb, e.eval_cache_mb, e.pawn_cache_mb);
 
-    if (!read_command(e)) quit_engine(e);
-    if (!game.protover_seen) {
-        std::printf("Error (%s requires xboard version 2)\n", ENGINE_NAME);
-        quit_engine(e);
-    }
+    // An interface of protocol version 2 sends "protover" right after
+    // "xboard"; any other line comes from one of version 1, which negotiates
+    // no features: it writes its moves bare and may never give a time control.
+    if (output_failed()) quit_engine(e);
+    const ReadStatus first = read_line(e.input_line, INPUT_LINE_SIZE - 1);
+    if (first == ReadStatus::Eof) quit_engine(e);
+    e.line_too_long = first == ReadStatus::TooLong;
+    if (!starts_with_protover(e.input_line)) start_protocol_1(e);
+    xboard_handle_line(e);
     while (xboard_step(e)) {
     }
     quit_engine(e);
