@@ -106,6 +106,25 @@ TEST_F(XboardFixture, WithoutLevelTheSearchHasNoClock) {
     EXPECT_FALSE(e.limits.time_given[WHITE] || e.limits.time_given[BLACK]);
 }
 
+// An interface of protocol version 1 may never give a level: the engine
+// still has a clock, without a time control it could presume, until one comes.
+TEST_F(XboardFixture, ProtocolOneGivesAClockUntilALevel) {
+    xboard_protocol_1(e);
+    EXPECT_EQ(run({"random", "easy", "new", "e2e4"}), "");
+    EXPECT_EQ(g.position.side, BLACK);
+    e.position = g.position;
+    limits_from_clocks(e);
+    EXPECT_TRUE(e.limits.time_given[WHITE] && e.limits.time_given[BLACK]);
+    EXPECT_EQ(e.limits.btime, 300000);
+    EXPECT_EQ(e.limits.movestogo, 0);
+    EXPECT_EQ(e.limits.binc, 0);
+    run({"level 40 1 2", "new"});
+    limits_from_clocks(e);
+    EXPECT_EQ(e.limits.wtime, 60000);
+    EXPECT_EQ(e.limits.movestogo, 40);
+    EXPECT_EQ(e.limits.winc, 2000);
+}
+
 TEST_F(XboardFixture, ClockSwitchAndNewTimeControlPeriod) {
     run({"level 2 1 0", "new"});
     clock_after_move(e, WHITE);  // clocks not running yet: nothing is charged

@@ -536,21 +536,22 @@ bool starts_with_protover(const char* line) {
     return std::strncmp(line, "protover", n) == 0 && (is_blank(line[n]) || line[n] == 0);
 }
 
-// Protocol version 1: bare moves, and the interface's own default level of
-// 40 moves in 5 minutes until it sends one (without any, every search would
-// run until "?").
-void start_protocol_1(Engine& e) {
+}  // namespace
+
+// Such an interface may never send a level (without one every search would
+// run until "?") nor its clocks: 5 minutes for the whole game stand in until
+// it does. A level with moves per control would presume time that may never
+// come, and flag the engine once the interface's real clock has run out.
+void xboard_protocol_1(Engine& e) {
     XboardGame& g = *e.xboard_game;
     g.bare_moves = true;
     for (int c = WHITE; c <= BLACK; ++c) {
-        g.level[c] = XboardLevel{5 * 60000, 0, 40};
+        g.level[c] = XboardLevel{5 * 60000, 0, 0};
         g.clock[c].time_left = g.level[c].base;
         g.clock[c].moves_left = g.level[c].mps;
     }
     record_clocks(g);
 }
-
-}  // namespace
 
 void xboard_loop(bool ignore_sigint) {
     if (ignore_sigint) ignore_interrupt_signal();
@@ -572,7 +573,7 @@ void xboard_loop(bool ignore_sigint) {
     const ReadStatus first = read_line(e.input_line, INPUT_LINE_SIZE - 1);
     if (first == ReadStatus::Eof) quit_engine(e);
     e.line_too_long = first == ReadStatus::TooLong;
-    if (!starts_with_protover(e.input_line)) start_protocol_1(e);
+    if (!starts_with_protover(e.input_line)) xboard_protocol_1(e);
     xboard_handle_line(e);
     while (xboard_step(e)) {
     }

@@ -8,6 +8,9 @@
 #include "protocol/xboard/game.h"
 
 [[noreturn]] void xboard_loop(bool ignore_sigint);
+// The interface sent no "protover" after "xboard": it speaks protocol
+// version 1, with bare moves and perhaps never a time control.
+void xboard_protocol_1(Engine& e);
 void xboard_handle_line(Engine& e);
 // One turn of the loop: the pending pong, then a command read, or the search
 // the mode asks for. False once the input has ended (the program then quits).
