@@ -1,4 +1,4 @@
-// The feature lines announced in answer to "protover", the engine's five
+// The feature lines announced in answer to "protover", the engine's eight
 // options, the check made when the interface rejects a feature, and the
 // table sizes the options and "memory" ask for.
 #include <cstdio>
@@ -40,16 +40,27 @@ constexpr SizeOption SIZE_OPTIONS[] = {
 // The time the interface and the pipe take per move, as UCI's Move Overhead.
 constexpr const char* MOVE_OVERHEAD_OPTION = "Move_Overhead";
 
-// A whole number of milliseconds in the option's range, else -1.
-int32_t move_overhead_value(const char* text) {
-    int32_t ms = 0;
+// The tablebase settings, under their UCI names (0 to 100 and 0 to 7 are
+// the whole ranges; the probe depth starts at 1).
+struct SyzygyOption {
+    const char* name;
+    int32_t min, max;
+    int32_t Engine::*field;
+};
+constexpr SyzygyOption SYZYGY_OPTIONS[] = {{"SyzygyProbeDepth", 1, 100, &Engine::syzygy_probe_depth},
+                                           {"SyzygyProbeLimit", 0, SYZYGY_MAX_PIECES, &Engine::syzygy_probe_limit}};
+constexpr const char* SYZYGY_RULE_OPTION = "Syzygy50MoveRule";
+
+// A whole number from 0 to max, else -1.
+int32_t whole_number(const char* text, int32_t max) {
+    int32_t n = 0;
     if (!*text) return -1;
     for (const char* d = text; *d; ++d) {
         if (*d < '0' || *d > '9') return -1;
-        ms = ms * 10 + (*d - '0');
-        if (ms > MAX_MOVE_OVERHEAD_MS) return -1;
+        n = n * 10 + (*d - '0');
+        if (n > max) return -1;
     }
-    return ms;
+    return n;
 }
 
 // Splits "name=value" at the first "="; the value ends at the next "=".
@@ -79,6 +90,11 @@ void send_features(XboardGame&) {
     std::printf("feature option=\"%s -check 0\"\n", "Debug");
     std::printf("feature option=\"%s -spin %d 0 %d\"\n", MOVE_OVERHEAD_OPTION, DEFAULT_MOVE_OVERHEAD_MS,
                 MAX_MOVE_OVERHEAD_MS);
+    std::printf("feature option=\"%s -spin 1 %d %d\"\n", SYZYGY_OPTIONS[0].name, SYZYGY_OPTIONS[0].min,
+                SYZYGY_OPTIONS[0].max);
+    std::printf("feature option=\"%s -check 1\"\n", SYZYGY_RULE_OPTION);
+    std::printf("feature option=\"%s -spin %d %d %d\"\n", SYZYGY_OPTIONS[1].name, SYZYGY_MAX_PIECES,
+                SYZYGY_OPTIONS[1].min, SYZYGY_OPTIONS[1].max);
     std::printf("feature done=1\n");
 }
 
@@ -100,11 +116,28 @@ void xboard_option(Engine& e, Tokenizer& args) {
         if (e.debug) std::printf("# Debug output enabled\n");
     } else if (std::strcmp(name, MOVE_OVERHEAD_OPTION) == 0) {
         // Read by the time allocation when a search starts: safe at any time.
-        const int32_t ms = move_overhead_value(value);
+        const int32_t ms = whole_number(value, MAX_MOVE_OVERHEAD_MS);
         if (ms < 0)
             std::printf("Error (%s takes 0 to %d ms): %s\n", MOVE_OVERHEAD_OPTION, MAX_MOVE_OVERHEAD_MS, value);
         else
             e.move_overhead = ms;
+    } else if (std::strcmp(name, SYZYGY_RULE_OPTION) == 0) {
+        const int32_t on = whole_number(value, 1);
+        if (on < 0)
+            std::printf("Error (%s takes 0 or 1): %s\n", SYZYGY_RULE_OPTION, value);
+        else
+            e.syzygy_rule50 = on == 1;
+    } else {
+        // The limits are read at every node: a search under way takes them at once.
+        for (const SyzygyOption& o : SYZYGY_OPTIONS) {
+            if (std::strcmp(name, o.name) != 0) continue;
+            const int32_t n = whole_number(value, o.max);
+            if (n < o.min)
+                std::printf("Error (%s takes %d to %d): %s\n", o.name, o.min, o.max, value);
+            else
+                e.*o.field = n;
+            update_syzygy_limits(e);
+        }
     }
 }
 
