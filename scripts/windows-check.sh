@@ -173,6 +173,9 @@ run_case "xboard features and ping" '
 ...
 < feature option="Debug -check 0"
 < feature option="Move_Overhead -spin 30 0 5000"
+< feature option="SyzygyProbeDepth -spin 1 1 100"
+< feature option="Syzygy50MoveRule -check 1"
+< feature option="SyzygyProbeLimit -spin 7 0 7"
 < feature done=1
 < pong 3'
 
