@@ -27,7 +27,7 @@ namespace {
 enum Command : int {
     PROTOVER, GO, USERMOVE, MOVE_NOW, QUIT, PING, DRAW, RESULT, OPTION, NEW, VARIANT, RANDOM, FORCE,
     PLAYOTHER, WHITE_CMD, BLACK_CMD, LEVEL, ST, SD, NPS, TIME, OTIM, SETBOARD, HINT, BK, UNDO, HARD, EASY,
-    POST, NOPOST, ANALYZE, COMPUTER, NAME, RATING, MEMORY, EXIT, ACCEPTED, REJECTED, DOT, EGTPATH, REMOVE,
+    POST, NOPOST, ANALYZE, COMPUTER, NAME, RATING, MEMORY, EXIT, ACCEPTED, REJECTED, DOT, EGTPATH, XBOARD, REMOVE,
     COMMAND_COUNT
 };
 constexpr const char* COMMANDS[] = {
@@ -35,7 +35,7 @@ constexpr const char* COMMANDS[] = {
     "variant",  "random", "force",    "playother", "white", "black", "level",  "st",       "sd",     "nps",
     "time",     "otim",   "setboard", "hint",  "bk",       "undo",  "hard",     "easy",     "post",   "nopost",
     "analyze",  "computer", "name",   "rating", "memory",  "exit",  "accepted", "rejected", ".",      "egtpath",
-    "remove"};
+    "xboard",   "remove"};
 static_assert(sizeof COMMANDS / sizeof COMMANDS[0] == COMMAND_COUNT);
 
 // The longest FEN text "setboard" takes, with its terminator; a longer one
@@ -430,6 +430,7 @@ void xboard_handle_line(Engine& e) {
         case NAME:
         case RATING:
         case ACCEPTED:
+        case XBOARD:  // a repeat: interfaces send it again when the engine was slow to answer
         case DOT: break;
         default:
             // The search's moves are made on the engine's position: a debug
