@@ -103,10 +103,11 @@ inline void set_hash_pv(Engine& e, int ply, Move m) {
 
 // The tables' score of a node they cover, or NO_EVAL. Only a position just
 // reached by a capture or a pawn move is probed (the caller tests the clock
-// first): the win/draw/loss tables know nothing of a clock already running. A table win is
-// TB_WIN_SCORE less the ply; a win that the 50-move rule turns into a draw
-// counts as a draw while the rule counts, and as a win when it does not.
-// The answer is exact for good, so it is stored as deep as any search goes.
+// first): the win/draw/loss tables know nothing of a clock already running.
+// A table win is TB_WIN_SCORE less the ply; a win that the 50-move rule
+// turns into a draw counts as a draw while the rule counts, and as a win
+// when it does not. The answer is exact for good, so it is stored as deep
+// as any search goes.
 [[gnu::noinline]] int tablebase_score(Engine& e, int ply) {
     const Position& pos = e.position;
     if (pos.castling_info || popcount(pos.occupied) > e.tb_pieces) return NO_EVAL;
