@@ -297,19 +297,24 @@ TEST_F(XboardFixture, MoveOverheadOption) {
 TEST_F(XboardFixture, RefusedSetboardLeavesTheGame) {
     run({"new", "usermove e2e4"});
     const uint64_t key = g.position.hash_key;
-    const char* refused[] = {
-        "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
-        "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
-        "1111111111111111111111111111111111111111111111111111111111111111111111111",
+    // The answer names the refused position when it was read whole.
+    const struct {
+        const char* line;
+        const char* answer;
+    } refused[] = {
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
+        {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
+         "1111111111111111111111111111111111111111111111111111111111111111111111111",
+         "tellusererror Illegal position\n"},
         // Too few fields, or a half-move clock without the move number.
-        "setboard 8/8/8/8/8/8/8/8 w - -",
-        "setboard 4k3/8/8/8/8/8/8/4K3 b -",
-        "setboard 4k3/8/8/8/8/8/8/4K3 b - - 3",
-        "setboard",
+        {"setboard 8/8/8/8/8/8/8/8 w - -", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - -\n"},
+        {"setboard 4k3/8/8/8/8/8/8/4K3 b -", "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K3 b -\n"},
+        {"setboard 4k3/8/8/8/8/8/8/4K3 b - - 3", "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K3 b - - 3\n"},
+        {"setboard", "tellusererror Illegal position\n"},
     };
-    for (const char* line : refused) {
-        SCOPED_TRACE(line);
-        EXPECT_EQ(run({line}), "tellusererror Illegal position\n");
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run({c.line}), c.answer);
         EXPECT_EQ(g.position.hash_key, key);
         EXPECT_EQ(g.position.undo_count, 1);
     }

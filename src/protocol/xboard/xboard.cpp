@@ -172,7 +172,15 @@ void set_board(Engine& e, Tokenizer& args) {
     // brings back the style of the variant.
     int style = e.option_fen_version;
     if (!fits || !parse_fen(g.position, fen, style)) {
-        std::printf("tellusererror Illegal position\n");
+        // The refused position is named when it was read whole: the user sees
+        // what was sent, and an interface can tell a refusal it provoked on
+        // purpose (an empty board sent to end an analysis) from a real one.
+        size_t length = fits ? std::strlen(fen) : 0;
+        while (length > 0 && fen[length - 1] == ' ') --length;
+        if (length > 0)
+            std::printf("tellusererror Illegal position: %.*s\n", int(length), fen);
+        else
+            std::printf("tellusererror Illegal position\n");
         return;
     }
     e.fen_version = style;
