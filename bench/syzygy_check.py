@@ -231,17 +231,17 @@ MIDDLEGAMES = [
 
 
 def check_nps(args):
-    """Two engines side by side, one with the tables set; each middlegame is
-    searched by both in turn (the order alternating), so that the load of
-    the machine falls on both alike. The median of the per-search ratios
-    is the figure: a shared machine makes single searches swing by several
-    per cent."""
+    """Two engines side by side, one with the tables set, fresh processes for
+    every round (a process's table memory, huge pages or not, moves its speed
+    by several per cent); each middlegame is searched by both in turn, the
+    order alternating, so that the load of the machine falls on both alike.
+    The median of the per-search ratios is the figure."""
     tables = os.path.abspath(args.tables)
-    engines = {False: Uci([args.tavik], [("Hash", 64)]),
-               True: Uci([args.tavik], [("Hash", 64), ("SyzygyPath", tables)])}
     totals = {False: [0, 0], True: [0, 0]}
     ratios = []
     for r in range(args.nps):
+        engines = {False: Uci([args.tavik], [("Hash", 16)]),
+                   True: Uci([args.tavik], [("Hash", 16), ("SyzygyPath", tables)])}
         for i, fen in enumerate(MIDDLEGAMES):
             nps = {}
             for with_tables in ((False, True) if (r + i) % 2 == 0 else (True, False)):
@@ -256,16 +256,18 @@ def check_nps(args):
                 totals[with_tables][1] += ms
                 nps[with_tables] = nodes / max(ms, 1)
             ratios.append(nps[True] / nps[False])
-    for e in engines.values():
-        e.close()
+        for e in engines.values():
+            e.close()
     ratios.sort()
-    median = ratios[len(ratios) // 2] if len(ratios) % 2 else (ratios[len(ratios) // 2 - 1] + ratios[len(ratios) // 2]) / 2
+    middle = len(ratios) // 2
+    median = ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2
     overall = {k: v[0] * 1000.0 / max(v[1], 1) for k, v in totals.items()}
     # The hash keys are drawn afresh in every process, so node counts differ
     # a little between the two engines; the speeds are compared.
     print("nps without tables %.0f, with tables %.0f (%d and %d nodes); with/without per search: median %.4f, "
-          "range %.4f to %.4f (%d pairs)" % (overall[False], overall[True], totals[False][0], totals[True][0], median,
-                                             ratios[0], ratios[-1], len(ratios)))
+          "range %.4f to %.4f (%d pairs, %d rounds)" % (overall[False], overall[True], totals[False][0],
+                                                       totals[True][0], median, ratios[0], ratios[-1], len(ratios),
+                                                       args.nps))
     return abs(median - 1) <= 0.02
 
 
@@ -275,7 +277,7 @@ def main():
     ap.add_argument("--tables", default="tests/data/syzygy")
     ap.add_argument("--positions", type=int, default=200)
     ap.add_argument("--games", type=int, default=2, help="games per ending")
-    ap.add_argument("--nps", type=int, default=3, help="interleaved rounds")
+    ap.add_argument("--nps", type=int, default=6, help="rounds of fresh engine pairs")
     ap.add_argument("--depth", type=int, default=12, help="depth of the nps searches")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()

@@ -101,16 +101,25 @@ inline void set_hash_pv(Engine& e, int ply, Move m) {
     if (ply < MAX_PLY - 1) f.pv[ply + 1] = 0;
 }
 
-// The tables' score of a node they cover, or NO_EVAL. Only a position just
-// reached by a capture or a pawn move is probed (the caller tests the clock
-// first): the win/draw/loss tables know nothing of a clock already running.
-// A table win is TB_WIN_SCORE less the ply; a win that the 50-move rule
-// turns into a draw counts as a draw while the rule counts, and as a win
-// when it does not. The answer is exact for good, so it is stored as deep
-// as any search goes.
+// Whether a node is one the tables may cover: enough depth to go (without
+// tables no depth is, so a node pays this one compare), a position just
+// reached by a capture or a pawn move, and few enough pieces. The rest is
+// tested behind the call, which most middlegame nodes never make.
+inline bool probes_tables(const Engine& e, int depth) {
+    const Position& pos = e.position;
+    return depth >= e.tb_probe_depth && !pos.halfmove_count && popcount(pos.occupied) <= e.tb_pieces;
+}
+
+// The tables' score of a node probes_tables lets through, or NO_EVAL. Only
+// positions just reached by a capture or a pawn move are probed: the
+// win/draw/loss tables know nothing of a clock already running. A table win
+// is TB_WIN_SCORE less the ply; a win that the 50-move rule turns into a
+// draw counts as a draw while the rule counts, and as a win when it does
+// not. The answer is exact for good, so it is stored as deep as any search
+// goes.
 [[gnu::noinline]] int tablebase_score(Engine& e, int ply) {
     const Position& pos = e.position;
-    if (pos.castling_info || popcount(pos.occupied) > e.tb_pieces) return NO_EVAL;
+    if (pos.castling_info) return NO_EVAL;
     const int wdl = syzygy_probe_wdl(pos);
     if (wdl == SYZYGY_FAILED) return NO_EVAL;
     if (wdl == SYZYGY_FAULT) {
@@ -212,7 +221,7 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
         return stored;
     }
 
-    if (depth >= e.tb_probe_depth && !pos.halfmove_count) {
+    if (probes_tables(e, depth)) {
         const int v = tablebase_score(e, ply);
         if (v != NO_EVAL) {
             f.pv[ply] = 0;
@@ -294,7 +303,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
         if (h.depth >= depth && tt_cutoff(e, h, alpha, beta, NodeKind::ZeroWindow, stored)) return stored;
     }
 
-    if (depth >= e.tb_probe_depth && !pos.halfmove_count) {
+    if (probes_tables(e, depth)) {
         const int v = tablebase_score(e, ply);
         if (v != NO_EVAL) return v < beta ? alpha : beta;
     }
