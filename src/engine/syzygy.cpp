@@ -283,6 +283,7 @@ SyzygyLoad syzygy_load(const char* path) {
         if (folder[0]) {
             if (!scan_folder(folder, count)) {
                 r.largest = largest;
+                r.not_found = true;
                 std::snprintf(r.message, sizeof r.message, "Error: no such folder: %.200s, tables unchanged",
                               folder);
                 return r;
@@ -439,6 +440,7 @@ int syzygy_filter_root(Position& pos, bool rule50, MoveList& list, SyzygyRoot& o
 SyzygyLoad syzygy_load(const char* path) {
     SyzygyLoad r{};
     r.ok = !path[0] || std::strcmp(path, "<empty>") == 0;
+    r.not_found = !r.ok;
     std::snprintf(r.message, sizeof r.message, "%s",
                   r.ok ? "Syzygy tablebases: none" : "Error: this build has no Syzygy tablebase support");
     return r;

@@ -33,6 +33,7 @@ constexpr int SYZYGY_FAULT = 9;
 
 struct SyzygyLoad {
     bool ok;  // false: the path was refused and the previous tables stay
+    bool not_found;  // refused because a folder is missing, or the build reads no tables
     int wdl_tables, dtz_tables;
     int damaged;  // files of table names left out: wrong size or wrong header
     int largest;  // pieces of the largest table in use after the call, 0 none

@@ -206,8 +206,11 @@ void set_memory(Engine& e, Tokenizer& args) {
 
 // "egtpath syzygy PATH": the Syzygy tables of the folders in PATH (the rest
 // of the line, blanks included). The interface sends the command at every
-// game, from its settings even when the user never chose tables: the outcome
-// is told to the user when the path is new, and is a diagnostic line after.
+// game, from its settings even when the user never chose tables (a stock
+// configuration names a folder few machines have): the outcome is told to the
+// user when the path is new and names tables that exist, and is a diagnostic
+// line when the path is repeated or its tables cannot be found, so that no popup
+// greets every start of the engine.
 void set_egtpath(Engine& e, Tokenizer& args) {
     XboardGame& g = *e.xboard_game;
     const char* kind = next_token(args);
@@ -217,8 +220,8 @@ void set_egtpath(Engine& e, Tokenizer& args) {
     }
     const char* path = rest_of_line(args);
     const SyzygyLoad r = set_syzygy_path(e, path);
-    const bool repeated = std::strcmp(path, g.egt_path) == 0;
-    std::printf("%s %s\n", repeated ? "#" : "telluser", r.message);
+    const bool quiet = std::strcmp(path, g.egt_path) == 0 || r.not_found;
+    std::printf("%s %s\n", quiet ? "#" : "telluser", r.message);
     std::snprintf(g.egt_path, sizeof g.egt_path, "%s", path);
 }
 
