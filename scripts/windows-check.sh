@@ -33,6 +33,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cd "$build"
 
 failures=0
+banner="Tavik 0.9.2.2 RX by Ansel Trevane"
 fail() {
     echo "FAIL $1: $2"
     failures=$((failures + 1))
@@ -74,6 +75,12 @@ run_case() {
     local -a got want
     mapfile -t got <<<"$out"
     [[ -z "$out" ]] && got=()
+    # The engine announces itself first; the expectations cover the rest.
+    if [[ "${got[0]:-}" != "$banner" ]]; then
+        fail "$name" "expected the announcement '$banner' first, got '${got[0]:-<end of output>}'"
+        return
+    fi
+    got=("${got[@]:1}")
     mapfile -t want < <(grep -E '^(< |<$|~ |\.\.\.$)' <<<"$script" || true)
     local i=0 skip=0 w
     for w in "${want[@]}"; do
@@ -128,7 +135,7 @@ run_case "CRLF line ends and a long first line" '
 < uciok
 < readyok'
 
-run_case "no protocol word: silent exit" '
+run_case "no protocol word: exit after the announcement" '
 > hello
 > uci
 = 0'

@@ -76,6 +76,12 @@ int main(int argc, char** argv) {
     set_unbuffered_streams();
     if (int status = run_arguments(argc, argv); status >= 0) return status;
 
+#ifndef __EMSCRIPTEN__
+    // The engine speaks first, as engines do: some interfaces send their
+    // first command only once they have read a line from the engine. No
+    // protocol takes this line for a command of its own.
+    std::printf("%s %s by %s\n", ENGINE_NAME, ENGINE_VERSION, ENGINE_AUTHOR);
+#endif
     // Only the first nine characters decide; the rest of a longer line is
     // left for the command loop as the start of its first line.
     char first[10] = {};

@@ -10,6 +10,8 @@
 //   = N           the exit status expected (default 0)
 //   $ words       command-line arguments of the engine (default none)
 //   # text        a comment
+// Without arguments the engine's first line announces it; every case checks
+// that line itself, and the expectations cover the lines after it.
 // After the last input line the engine's standard input is closed. The engine
 // runs in tests/data, so a case names test files relative to it (syzygy/...);
 // the cases named syzygy_* need a build with tablebases and are skipped in
@@ -27,6 +29,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/version.h"
 
 namespace {
 
@@ -174,6 +178,13 @@ TEST_P(ScriptTest, OutputMatches) {
     Case c = load_case(path);
     RunResult r = run_engine(c.arguments, c.input);
     ASSERT_FALSE(r.timed_out) << "engine did not end\n" << describe(c, r);
+    if (c.arguments.empty()) {
+        // Waiting for its interface, the engine first announces itself.
+        const std::string banner = std::string(ENGINE_NAME) + " " + ENGINE_VERSION + " by " + ENGINE_AUTHOR;
+        ASSERT_FALSE(r.lines.empty()) << "no announcement line\n" << describe(c, r);
+        EXPECT_EQ(r.lines.front(), banner);
+        r.lines.erase(r.lines.begin());
+    }
     EXPECT_EQ(r.exit_status, c.exit_status);
     EXPECT_TRUE(match_from(c.expected, 0, r.lines, 0)) << describe(c, r);
 }

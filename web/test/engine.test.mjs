@@ -130,10 +130,14 @@ test('xboard: the first line chooses it, and exit reaches a running analysis', a
 // default (smaller in the web build).
 const varying = (l) => /^# Time:|^option name Hash |^feature option="Transposition_Table_MB /.test(l);
 
+// The native engine announces itself on its output before it reads a line;
+// the worker, started by the page, has no such line.
 function nativeTranscript(script) {
   const run = spawnSync(nativeEngine, { input: script.join('\n') + '\n', encoding: 'utf8', timeout: 60000 });
   assert.equal(run.status, 0, run.stderr);
-  return run.stdout.split('\n').filter((l) => l !== '' && !varying(l));
+  const lines = run.stdout.split('\n');
+  assert.match(lines.shift(), /^Tavik .* by /);
+  return lines.filter((l) => l !== '' && !varying(l));
 }
 
 test('the tables take the sizes the options ask for; quit ends the worker without an error', async () => {

@@ -237,7 +237,7 @@ void print_option(const UciOption& o) {
 // The reply to "uci": name, author, the options and "uciok".
 void print_uci_identity() {
     std::printf("id name %s %s\n", ENGINE_NAME, ENGINE_VERSION);
-    std::printf("id author Ansel Trevane\n");
+    std::printf("id author %s\n", ENGINE_AUTHOR);
     for (const UciOption& o : OPTIONS) print_option(o);
     std::printf("uciok\n");
 }
