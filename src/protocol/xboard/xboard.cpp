@@ -542,10 +542,10 @@ void analyze(Engine& e) {
 
 namespace {
 
-bool starts_with_protover(const char* line) {
+bool starts_with_word(const char* line, const char* word) {
     while (is_blank(*line)) ++line;
-    const size_t n = std::strlen("protover");
-    return std::strncmp(line, "protover", n) == 0 && (is_blank(line[n]) || line[n] == 0);
+    const size_t n = std::strlen(word);
+    return std::strncmp(line, word, n) == 0 && (is_blank(line[n]) || line[n] == 0);
 }
 
 }  // namespace
@@ -579,13 +579,16 @@ void xboard_loop(bool ignore_sigint) {
     resize_tables(e, e.tt_size_mb, e.eval_cache_mb, e.pawn_cache_mb);
 
     // An interface of protocol version 2 sends "protover" right after
-    // "xboard"; any other line comes from one of version 1, which negotiates
-    // no features: it writes its moves bare and may never give a time control.
-    if (output_failed()) quit_engine(e);
-    const ReadStatus first = read_line(e.input_line, INPUT_LINE_SIZE - 1);
-    if (first == ReadStatus::Eof) quit_engine(e);
-    e.line_too_long = first == ReadStatus::TooLong;
-    if (!starts_with_protover(e.input_line)) xboard_protocol_1(e);
+    // "xboard" (which it may repeat); any other line comes from one of
+    // version 1, which negotiates no features: it writes its moves bare and
+    // may never give a time control.
+    do {
+        if (output_failed()) quit_engine(e);
+        const ReadStatus first = read_line(e.input_line, INPUT_LINE_SIZE - 1);
+        if (first == ReadStatus::Eof) quit_engine(e);
+        e.line_too_long = first == ReadStatus::TooLong;
+    } while (!e.line_too_long && starts_with_word(e.input_line, "xboard"));
+    if (!starts_with_word(e.input_line, "protover")) xboard_protocol_1(e);
     xboard_handle_line(e);
     while (xboard_step(e)) {
     }
