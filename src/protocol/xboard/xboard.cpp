@@ -554,9 +554,13 @@ bool starts_with_word(const char* line, const char* word) {
 // run until "?") nor its clocks: 5 minutes for the whole game stand in until
 // it does. A level with moves per control would presume time that may never
 // come, and flag the engine once the interface's real clock has run out.
+// Nor does it expect thinking output unless it asks for it with "post": it
+// reads every line the engine writes, and one such interface (KDE's) takes
+// the principal variations for moves and falls over them.
 void xboard_protocol_1(Engine& e) {
     XboardGame& g = *e.xboard_game;
     g.bare_moves = true;
+    g.post = false;
     for (int c = WHITE; c <= BLACK; ++c) {
         g.level[c] = XboardLevel{5 * 60000, 0, 0};
         g.clock[c].time_left = g.level[c].base;
