@@ -221,7 +221,12 @@ void set_egtpath(Engine& e, Tokenizer& args) {
     const char* path = rest_of_line(args);
     const SyzygyLoad r = set_syzygy_path(e, path);
     const bool quiet = std::strcmp(path, g.egt_path) == 0 || r.not_found;
-    std::printf("%s %s\n", quiet ? "#" : "telluser", r.message);
+    // A missing folder of the stock setting is no error of the user's: the
+    // comment line says what happened without the word an interface's log
+    // would flag.
+    const char* text = r.message;
+    if (quiet && std::strncmp(text, "Error: ", 7) == 0) text += 7;
+    std::printf("%s %s\n", quiet ? "#" : "telluser", text);
     std::snprintf(g.egt_path, sizeof g.egt_path, "%s", path);
 }
 
