@@ -46,6 +46,7 @@ struct XboardGame {
     // sends the opponent's moves as bare words, and a word that is no
     // command is read as a move.
     bool bare_moves;
+    bool timeless_level;  // the last "level" gave neither base time nor increment
     bool discard_result;  // the running ponder search was refuted: play nothing
     char hint[12];
     // Table sizes asked for while a search ran, applied when it has ended (0 = none).

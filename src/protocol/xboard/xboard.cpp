@@ -131,10 +131,17 @@ int32_t seconds_ms(const char* text) {
     return int32_t(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
 }
 
-// Minutes, or minutes and seconds written "m:s", as milliseconds.
+// Minutes, or minutes and seconds written "m:s", as milliseconds. Some
+// interfaces write the base as a clock, "h:mm:ss" ("00:01:00" for a minute):
+// with two colons the fields are hours, minutes and seconds.
 int32_t level_base_ms(const char* text) {
     int64_t ms = int64_t(parse_int(text)) * 60000;
-    if (const char* colon = std::strchr(text, ':')) ms += int64_t(parse_int(colon + 1)) * 1000;
+    if (const char* colon = std::strchr(text, ':')) {
+        if (const char* second = std::strchr(colon + 1, ':'))
+            ms = ms * 60 + int64_t(parse_int(colon + 1)) * 60000 + int64_t(parse_int(second + 1)) * 1000;
+        else
+            ms += int64_t(parse_int(colon + 1)) * 1000;
+    }
     if (ms > INT32_MAX) return INT32_MAX;
     if (ms < 0) return 0;
     return int32_t(ms);
@@ -149,6 +156,7 @@ void set_level(Engine& e, Tokenizer& args) {
     g.move_time = 0;
     int32_t base_ms = level_base_ms(base);
     int32_t inc_ms = seconds_ms(inc);
+    g.timeless_level = base_ms == 0 && inc_ms <= 0;
     for (int c = WHITE; c <= BLACK; ++c) {
         g.level[c].mps = parse_int(mps);
         g.level[c].base = base_ms;
@@ -284,9 +292,14 @@ void limits_from_clocks(Engine& e) {
     l.movestogo = g.clock[e.position.side].moves_left;
     l.movetime = g.move_time;
     // Under a level the clocks always limit the search, also once they have
-    // run out (then the engine moves at once); "st" limits it by movetime.
+    // run out (then the engine moves at once); "st" limits it by movetime. A
+    // level of no time at all (one interface sends "level 40 0 0" whatever
+    // its dialog says) leaves an empty clock too, unless a depth limit is all
+    // the interface wants: a game search never runs without any limit.
+    const bool empty_clock = g.timeless_level && l.depth <= 0;
     for (int c = WHITE; c <= BLACK; ++c)
-        l.time_given[c] = g.move_time == 0 && (g.level[c].base != 0 || g.level[c].increment != 0);
+        l.time_given[c] =
+            g.move_time == 0 && (g.level[c].base != 0 || g.level[c].increment != 0 || empty_clock);
 }
 
 DrawState game_draw_state(const Position& pos) {
