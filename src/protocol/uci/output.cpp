@@ -40,8 +40,10 @@ void current_move_line(Engine& e, int number, Move m) {
 }
 
 // One line per result line that a root move filled: score (centipawns or
-// moves to mate), depth, nodes, time, the MultiPV number when several lines
-// are wanted, and the principal variation.
+// moves to mate), depth, nodes, time, speed and table fill, the MultiPV
+// number when several lines are wanted, and the principal variation. Some
+// interfaces (Scid's engine window) read speed and fill only from lines that
+// carry a principal variation, so they stand here as on the progress line.
 void iteration_lines(Engine& e) {
     progress_line(e);
     const int lines = e.multipv < 1 ? 1 : e.multipv > MAX_PV_LINES ? MAX_PV_LINES : e.multipv;
@@ -54,7 +56,8 @@ void iteration_lines(Engine& e) {
             int moves = line.score > 0 ? moves_to_mate(line.score) : -moves_to_mated(line.score);
             std::printf("info score mate %d", moves);
         }
-        std::printf(" depth %d nodes %llu time %d ", line.depth, ull(e.stats.nodes), e.limits.elapsed);
+        std::printf(" depth %d nodes %llu time %d nps %.0f hashfull %.0f ", line.depth, ull(e.stats.nodes),
+                    e.limits.elapsed, nodes_per_second(e), hashfull(e));
         if (e.multipv > 1) std::printf("multipv %d ", i + 1);
         std::printf("pv ");
         print_pv(e, line.pv);
