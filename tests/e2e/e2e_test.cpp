@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/version.h"
+#include "engine_child.h"
 
 namespace {
 
@@ -79,26 +80,9 @@ struct RunResult {
 // timeout_s seconds.
 RunResult run_engine(const std::vector<std::string>& arguments, const std::vector<std::string>& input,
                      int timeout_s = 60) {
-    std::vector<char*> argv{const_cast<char*>(TAVIK_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(to_child[0], 0);
-        dup2(from_child[1], 1);
-        close(to_child[0]);
-        close(to_child[1]);
-        close(from_child[0]);
-        close(from_child[1]);
-        if (chdir(TAVIK_E2E_DATA "/..") != 0) _exit(126);
-        execv(TAVIK_BINARY, argv.data());
-        _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    signal(SIGPIPE, SIG_IGN);
+    const EngineChild child = start_engine({arguments, TAVIK_E2E_DATA "/..", false});
+    if (child.pid < 0) return {};
+    const pid_t pid = child.pid;
     std::thread writer([&] {
         for (const std::string& line : input) {
             if (line.rfind("!sleep ", 0) == 0) {
@@ -106,9 +90,9 @@ RunResult run_engine(const std::vector<std::string>& arguments, const std::vecto
                 continue;
             }
             std::string data = line + "\n";
-            if (write(to_child[1], data.data(), data.size()) < 0) break;
+            if (write(child.in, data.data(), data.size()) < 0) break;
         }
-        close(to_child[1]);
+        close(child.in);
     });
     std::thread killer([pid, timeout_s, &writer] {
         (void)writer;
@@ -123,8 +107,8 @@ RunResult run_engine(const std::vector<std::string>& arguments, const std::vecto
     std::string out;
     char buf[4096];
     ssize_t n;
-    while ((n = read(from_child[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    close(from_child[0]);
+    while ((n = read(child.out, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(child.out);
     RunResult r;
     int status = 0;
     waitpid(pid, &status, 0);

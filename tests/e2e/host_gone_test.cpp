@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine_child.h"
+
 namespace {
 
 struct Ending {
@@ -23,30 +25,16 @@ struct Ending {
 // sends after_close (its standard input stays open). Waits up to 5 s.
 Ending close_output_after(const std::vector<std::string>& lines, const std::vector<std::string>& after_close,
                           bool ignore_sigpipe) {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);  // inherited through exec
-        dup2(to_child[0], 0);
-        dup2(from_child[1], 1);
-        close(to_child[0]);
-        close(to_child[1]);
-        close(from_child[0]);
-        close(from_child[1]);
-        execl(TAVIK_BINARY, TAVIK_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    signal(SIGPIPE, SIG_IGN);
-    close(to_child[0]);
-    close(from_child[1]);
+    const EngineChild child = start_engine({{}, nullptr, ignore_sigpipe});
+    if (child.pid < 0) return {};
+    const pid_t pid = child.pid;
     auto send = [&](const std::string& line) {
         std::string data = line + "\n";
-        (void)!write(to_child[1], data.data(), data.size());
+        (void)!write(child.in, data.data(), data.size());
     };
     for (const std::string& line : lines) send(line);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    close(from_child[0]);
+    close(child.out);
     for (const std::string& line : after_close) send(line);
 
     Ending ending;
@@ -63,7 +51,7 @@ Ending close_output_after(const std::vector<std::string>& lines, const std::vect
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    close(to_child[1]);
+    close(child.in);
     return ending;
 }
 

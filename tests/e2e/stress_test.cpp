@@ -30,6 +30,7 @@
 #include "moves/makemove.h"
 #include "moves/move_text.h"
 #include "moves/movegen.h"
+#include "engine_child.h"
 
 namespace {
 
@@ -52,24 +53,10 @@ int command_count() {
 class EngineProcess {
 public:
     EngineProcess() {
-        int to_child[2], from_child[2];
-        if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(to_child[0], 0);
-            dup2(from_child[1], 1);
-            close(to_child[0]);
-            close(to_child[1]);
-            close(from_child[0]);
-            close(from_child[1]);
-            execl(TAVIK_BINARY, TAVIK_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(to_child[0]);
-        close(from_child[1]);
-        in_ = to_child[1];
-        out_ = from_child[0];
-        signal(SIGPIPE, SIG_IGN);
+        const EngineChild child = start_engine();
+        pid_ = child.pid;
+        in_ = child.in;
+        out_ = child.out;
     }
     ~EngineProcess() {
         if (in_ >= 0) close(in_);
