@@ -11,6 +11,22 @@
 
 namespace {
 
+// Every entry of a table back to the empty one (all zero bits), and its
+// filled count to 0.
+template <typename Entry>
+void clear_storage(Entry* entries, uint32_t count, uint32_t& filled) {
+    if (!entries) return;
+    std::memset(static_cast<void*>(entries), 0, size_t(count) * sizeof(Entry));
+    filled = 0;
+}
+
+// Releases a table's storage; the table is absent afterwards.
+template <typename Entry>
+void free_storage(Entry*& entries, uint32_t count) {
+    release_table(entries, size_t(count) * sizeof(Entry));
+    entries = nullptr;
+}
+
 // Bytes held by a table of count entries (0 when absent).
 template <typename Entry>
 uint64_t bytes_of(const Entry* entries, uint32_t count) {
@@ -44,10 +60,9 @@ bool resize_storage(Engine& e, Entry*& entries, uint32_t& count, uint32_t& mask,
         while (target > 1 && others + uint64_t(target) * sizeof(Entry) > limit) target /= 2;
     }
     if (entries && count == target) {
-        std::memset(static_cast<void*>(entries), 0, size_t(count) * sizeof(Entry));
+        clear_storage(entries, count, filled);
     } else {
-        release_table(entries, size_t(count) * sizeof(Entry));
-        entries = nullptr;
+        free_storage(entries, count);
         uint32_t got = target;
         entries = static_cast<Entry*>(allocate_table_halving(got, 1, sizeof(Entry)));
         count = entries ? got : 1;
@@ -59,20 +74,6 @@ bool resize_storage(Engine& e, Entry*& entries, uint32_t& count, uint32_t& mask,
     const uint64_t held = bytes_of(entries, count) >> 20;
     size_mb = exact ? megabytes : held ? uint32_t(held) : 1;
     return exact;
-}
-
-// Every entry of a cache back to the empty one, and its filled count to 0.
-template <typename Entry>
-void clear_cache(Entry* entries, uint32_t count, uint32_t& filled) {
-    if (!entries) return;
-    for (uint32_t i = 0; i < count; i++) entries[i] = Entry{};
-    filled = 0;
-}
-
-template <typename Entry>
-void free_cache(Entry*& entries, uint32_t count) {
-    release_table(entries, size_t(count) * sizeof(Entry));
-    entries = nullptr;
 }
 
 }  // namespace
@@ -102,31 +103,22 @@ bool resize_tt(Engine& e, uint32_t megabytes) {
     return resize_storage(e, e.tt_entries, e.tt_buckets, e.tt_mask, e.tt_filled, e.tt_size_mb, megabytes);
 }
 
-void clear_tt(Engine& e) {
-    if (!e.tt_entries) return;
-    std::memset(static_cast<void*>(e.tt_entries), 0, size_t(e.tt_buckets) * sizeof(TTBucket));
-    e.tt_filled = 0;
-}
-
-// Releases the storage; the table is absent afterwards.
-void free_tt(Engine& e) {
-    release_table(e.tt_entries, size_t(e.tt_buckets) * sizeof(TTBucket));
-    e.tt_entries = nullptr;
-}
+void clear_tt(Engine& e) { clear_storage(e.tt_entries, e.tt_buckets, e.tt_filled); }
+void free_tt(Engine& e) { free_storage(e.tt_entries, e.tt_buckets); }
 
 bool resize_eval_cache(Engine& e, uint32_t megabytes) {
     return resize_storage(e, e.eval_cache_entries, e.eval_cache_count, e.eval_cache_mask, e.eval_cache_filled,
                           e.eval_cache_mb, megabytes);
 }
-void clear_eval_cache(Engine& e) { clear_cache(e.eval_cache_entries, e.eval_cache_count, e.eval_cache_filled); }
-void free_eval_cache(Engine& e) { free_cache(e.eval_cache_entries, e.eval_cache_count); }
+void clear_eval_cache(Engine& e) { clear_storage(e.eval_cache_entries, e.eval_cache_count, e.eval_cache_filled); }
+void free_eval_cache(Engine& e) { free_storage(e.eval_cache_entries, e.eval_cache_count); }
 
 bool resize_pawn_cache(Engine& e, uint32_t megabytes) {
     return resize_storage(e, e.pawn_cache_entries, e.pawn_cache_count, e.pawn_cache_mask, e.pawn_cache_filled,
                           e.pawn_cache_mb, megabytes);
 }
-void clear_pawn_cache(Engine& e) { clear_cache(e.pawn_cache_entries, e.pawn_cache_count, e.pawn_cache_filled); }
-void free_pawn_cache(Engine& e) { free_cache(e.pawn_cache_entries, e.pawn_cache_count); }
+void clear_pawn_cache(Engine& e) { clear_storage(e.pawn_cache_entries, e.pawn_cache_count, e.pawn_cache_filled); }
+void free_pawn_cache(Engine& e) { free_storage(e.pawn_cache_entries, e.pawn_cache_count); }
 
 void clear_tables(Engine& e) {
     clear_tt(e);
