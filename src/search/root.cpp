@@ -192,10 +192,8 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
 // those that win within the 50-move rule when it counts, so that the search
 // converts a won ending, holds a drawn one and resists a lost one.
 void rank_root_moves(Engine& e, MoveList& list) {
-    e.tb_root = false;
-    const Position& pos = e.position;
-    if (pos.castling_info || popcount(pos.occupied) > e.tb_pieces) return;
-    SyzygyRoot root;
+    if (popcount(e.position.occupied) > e.tb_pieces) return;
+    SyzygyRoot root;  // the ranking fails with castling rights
     const int status = syzygy_filter_root(e.position, e.syzygy_rule50, list, root);
     if (status == SYZYGY_FAULT) {
         e.tb_fault = true;

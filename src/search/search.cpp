@@ -118,9 +118,7 @@ inline bool probes_tables(const Engine& e, int depth) {
 // not. The answer is exact for good, so it is stored as deep as any search
 // goes.
 [[gnu::noinline]] int tablebase_score(Engine& e, int ply) {
-    const Position& pos = e.position;
-    if (pos.castling_info) return NO_EVAL;
-    const int wdl = syzygy_probe_wdl(pos);
+    const int wdl = syzygy_probe_wdl(e.position);  // fails with castling rights
     if (wdl == SYZYGY_FAILED) return NO_EVAL;
     if (wdl == SYZYGY_FAULT) {
         e.tb_fault = true;
