@@ -243,6 +243,12 @@ int promotion_of(unsigned code) {
     return code <= 4 ? PIECE[code] : -1;
 }
 
+// Whether the library's squares and promotion code of a move name m (its
+// root moves and its root results encode moves differently).
+bool names_move(Move m, unsigned from, unsigned to, unsigned promotes) {
+    return int(from) == from_square(m) && int(to) == to_square(m) && promotion_of(promotes) == promotion_piece(m);
+}
+
 // The root result a rank stands for; bound is the lowest rank of a win.
 int wdl_of_rank(int rank, int bound) {
     if (rank >= bound) return WDL_WIN;
@@ -368,9 +374,7 @@ int syzygy_filter_root(Position& pos, bool rule50, MoveList& list, SyzygyRoot& o
         const TbRootMove* found = nullptr;
         for (unsigned j = 0; j < ranked.size && !found; ++j) {
             const TbMove t = ranked.moves[j].move;
-            if (int(TB_MOVE_FROM(t)) == from_square(m) && int(TB_MOVE_TO(t)) == to_square(m) &&
-                promotion_of(TB_MOVE_PROMOTES(t)) == promotion_piece(m))
-                found = &ranked.moves[j];
+            if (names_move(m, TB_MOVE_FROM(t), TB_MOVE_TO(t), TB_MOVE_PROMOTES(t))) found = &ranked.moves[j];
         }
         if (!found) return SYZYGY_FAILED;
         ranks[i] = found->tbRank;
@@ -404,8 +408,7 @@ int syzygy_filter_root(Position& pos, bool rule50, MoveList& list, SyzygyRoot& o
             const Move m = list.begin[i].move;
             distance[i] = -1;
             for (int j = 0; j < TB_MAX_MOVES && results[j] != TB_RESULT_FAILED; ++j) {
-                if (int(TB_GET_FROM(results[j])) == from_square(m) && int(TB_GET_TO(results[j])) == to_square(m) &&
-                    promotion_of(TB_GET_PROMOTES(results[j])) == promotion_piece(m)) {
+                if (names_move(m, TB_GET_FROM(results[j]), TB_GET_TO(results[j]), TB_GET_PROMOTES(results[j]))) {
                     distance[i] = int(TB_GET_DTZ(results[j]));
                     break;
                 }
