@@ -31,19 +31,18 @@ inline int rights_after(const Position& pos, int rights, int from, int to, int p
 
 inline int castling_side(Move m) { return (m == WHITE_OO || m == BLACK_OO) ? KING_SIDE : QUEEN_SIDE; }
 
-// King and rook of colour Us castle on side: both leave before either
-// arrives, so a destination may be the other piece's origin (Chess960).
+// The king of colour Us goes from kf to kt and its castling rook from rf to
+// rt, castling or taking castling back: both leave before either arrives, so
+// a destination may be the other piece's origin (Chess960).
 template <int Us>
-inline void castle_pieces(Position& pos, int side) {
-    const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
-    const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
+inline void move_castling_pieces(Position& pos, int kf, int rf, int kt, int rt) {
     pos.pieces[Us][KING] = square_bb(kt);
-    pos.pieces[Us][ROOK] ^= square_bb(r0);
+    pos.pieces[Us][ROOK] &= ~square_bb(rf);
     pos.pieces[Us][ROOK] |= square_bb(rt);
-    pos.pieces[Us][0] ^= square_bb(k0) | square_bb(r0);
+    pos.pieces[Us][0] &= ~(square_bb(kf) | square_bb(rf));
     pos.pieces[Us][0] |= square_bb(kt) | square_bb(rt);
-    pos.board[k0] = 0;
-    pos.board[r0] = 0;
+    pos.board[kf] = 0;
+    pos.board[rf] = 0;
     pos.board[kt] = KING;
     pos.board[rt] = ROOK;
     pos.king_square[Us] = int8_t(kt);
@@ -89,18 +88,8 @@ inline void unmake_pieces(Position& pos, Move m) {
         }
     } else if (m != NULL_MOVE) {
         const int side = castling_side(m);
-        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
-        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
-        pos.pieces[Us][0] &= ~(square_bb(kt) | square_bb(rt));
-        pos.pieces[Us][0] |= square_bb(k0) | square_bb(r0);
-        pos.pieces[Us][KING] = square_bb(k0);
-        pos.pieces[Us][ROOK] &= ~square_bb(rt);
-        pos.pieces[Us][ROOK] |= square_bb(r0);
-        pos.board[kt] = 0;
-        pos.board[rt] = 0;
-        pos.board[k0] = KING;
-        pos.board[r0] = ROOK;
-        pos.king_square[Us] = int8_t(k0);
+        move_castling_pieces<Us>(pos, CASTLE_KING_TO[Us][side], CASTLE_ROOK_TO[Us][side],
+                                 pos.castle_squares[Us][KING_START], pos.castle_squares[Us][side]);
     }
     pos.occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
     pos.side = Us;
@@ -223,13 +212,13 @@ void make_impl(Position& pos, Move m, BoardUndo& board_undo) {
         pos.castling_info = rights_after<Us>(pos, pos.castling_info, from, to, p, x);
     } else if (!Full || m != NULL_MOVE) {
         const int side = castling_side(m);
+        const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
+        const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
         if constexpr (Full) {
-            const int k0 = pos.castle_squares[Us][KING_START], r0 = pos.castle_squares[Us][side];
-            const int kt = CASTLE_KING_TO[Us][side], rt = CASTLE_ROOK_TO[Us][side];
             h ^= piece_key(Us, KING, k0) ^ piece_key(Us, ROOK, r0) ^ piece_key(Us, KING, kt) ^ piece_key(Us, ROOK, rt);
             pos.posq[Us] += PST[Us][KING][kt] + PST[Us][ROOK][rt] - PST[Us][KING][k0] - PST[Us][ROOK][r0];
         }
-        castle_pieces<Us>(pos, side);
+        move_castling_pieces<Us>(pos, k0, r0, kt, rt);
         pos.castling_info &= ~BOTH_CASTLING_RIGHTS[Us];
     }
 
