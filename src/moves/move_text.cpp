@@ -1,11 +1,11 @@
 // Move text: coordinates out with castling in the chosen notation, and every
 // accepted input form read back into the generator's move word.
-#include "board/fen.h"
 #include "moves/move_text.h"
 
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "moves/movegen.h"
 
 namespace {
