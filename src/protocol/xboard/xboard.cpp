@@ -482,13 +482,19 @@ void xboard_handle_line(Engine& e) {
 
 namespace {
 
-// Reads the next command and runs it; false at the end of input, and once
+// Reads the next line into input_line; false at the end of input, and once
 // the interface can no longer be written to (nobody is left to answer).
-bool read_command(Engine& e) {
+bool read_input(Engine& e) {
     if (output_failed()) return false;
-    ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE - 1);
+    const ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE - 1);
     if (status == ReadStatus::Eof) return false;
     e.line_too_long = status == ReadStatus::TooLong;
+    return true;
+}
+
+// Reads the next command and runs it; false when there is none to read.
+bool read_command(Engine& e) {
+    if (!read_input(e)) return false;
     xboard_handle_line(e);
     return true;
 }
@@ -556,10 +562,7 @@ void analyze(Engine& e) {
     run_search(e);
 }
 
-}  // namespace
-
-namespace {
-
+// Whether line, past its leading blanks, begins with the whole word.
 bool starts_with_word(const char* line, const char* word) {
     while (is_blank(*line)) ++line;
     const size_t n = std::strlen(word);
@@ -605,10 +608,7 @@ void xboard_loop(bool ignore_sigint) {
     // version 1, which negotiates no features: it writes its moves bare and
     // may never give a time control.
     do {
-        if (output_failed()) quit_engine(e);
-        const ReadStatus first = read_line(e.input_line, INPUT_LINE_SIZE - 1);
-        if (first == ReadStatus::Eof) quit_engine(e);
-        e.line_too_long = first == ReadStatus::TooLong;
+        if (!read_input(e)) quit_engine(e);
     } while (!e.line_too_long && starts_with_word(e.input_line, "xboard"));
     if (!starts_with_word(e.input_line, "protover")) xboard_protocol_1(e);
     xboard_handle_line(e);
