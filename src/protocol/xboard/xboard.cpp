@@ -56,6 +56,14 @@ bool has_move_shape(const char* word) {
 
 void stop_both_clocks(XboardGame& g) { g.clock[WHITE].running = g.clock[BLACK].running = false; }
 
+// Both clocks at the start of their level: its base time, its first control.
+void start_clocks_at_level(XboardGame& g) {
+    for (int c = WHITE; c <= BLACK; ++c) {
+        g.clock[c].time_left = g.level[c].base;
+        g.clock[c].moves_left = g.level[c].mps;
+    }
+}
+
 // Leaving a mode: the search stops, and an analysis leaves no infinite flag
 // behind for the next game search.
 void enter_idle(Engine& e) {
@@ -109,14 +117,10 @@ void new_game(Engine& e) {
     SearchLimits& l = e.limits;
     l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
     l.start_time = l.elapsed = l.budget = l.reserve = 0;
-    if (g.move_time == 0) {
-        for (int c = WHITE; c <= BLACK; ++c) {
-            g.clock[c].time_left = g.level[c].base;
-            g.clock[c].moves_left = g.level[c].mps;
-        }
-    } else {
+    if (g.move_time == 0)
+        start_clocks_at_level(g);
+    else
         l.movetime = g.move_time;
-    }
     record_clocks(g);
 }
 
@@ -157,13 +161,8 @@ void set_level(Engine& e, Tokenizer& args) {
     int32_t base_ms = level_base_ms(base);
     int32_t inc_ms = seconds_ms(inc);
     g.timeless_level = base_ms == 0 && inc_ms <= 0;
-    for (int c = WHITE; c <= BLACK; ++c) {
-        g.level[c].mps = parse_int(mps);
-        g.level[c].base = base_ms;
-        g.level[c].increment = inc_ms < 0 ? 0 : inc_ms;
-        g.clock[c].time_left = g.level[c].base;
-        g.clock[c].moves_left = g.level[c].mps;
-    }
+    for (int c = WHITE; c <= BLACK; ++c) g.level[c] = XboardLevel{base_ms, inc_ms < 0 ? 0 : inc_ms, parse_int(mps)};
+    start_clocks_at_level(g);
     record_clocks(g);
 }
 
@@ -582,11 +581,8 @@ void xboard_protocol_1(Engine& e) {
     XboardGame& g = *e.xboard_game;
     g.bare_moves = true;
     g.post = false;
-    for (int c = WHITE; c <= BLACK; ++c) {
-        g.level[c] = XboardLevel{5 * 60000, 0, 0};
-        g.clock[c].time_left = g.level[c].base;
-        g.clock[c].moves_left = g.level[c].mps;
-    }
+    for (int c = WHITE; c <= BLACK; ++c) g.level[c] = XboardLevel{5 * 60000, 0, 0};
+    start_clocks_at_level(g);
     record_clocks(g);
 }
 
