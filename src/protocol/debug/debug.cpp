@@ -140,12 +140,11 @@ void bench(Engine& e, Tokenizer& args) {
     }
     const Position saved_position = e.position;
     const SearchLimits saved_limits = e.limits;
-    const int32_t saved_fen_version = e.fen_version, saved_multipv = e.multipv, saved_protocol = e.protocol;
+    const int32_t saved_fen_version = e.fen_version, saved_multipv = e.multipv;
     const bool saved_debug = e.debug;
     const SearchOutput saved_output = e.output;
 
-    e.protocol = PROTOCOL_NONE;
-    e.output = SearchOutput{};
+    e.output = SearchOutput{};  // silent, and reading no input: what arrives waits for the loop
     e.debug = false;
     e.multipv = 1;
     ull total = 0;
@@ -166,7 +165,6 @@ void bench(Engine& e, Tokenizer& args) {
     }
 
     clear_tables(e);
-    e.protocol = saved_protocol;
     e.output = saved_output;
     reset_search_state(e);
     e.position = saved_position;
