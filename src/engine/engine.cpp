@@ -60,6 +60,12 @@ void defer_line(Engine& e, const char* line) {
     std::snprintf(e.deferred_lines[e.deferred_count++], INPUT_LINE_SIZE, "%s", line);
 }
 
+void defer_command(Engine& e, const char* word, const char* rest) {
+    char line[INPUT_LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s%s%s", word, *rest ? " " : "", rest);
+    defer_line(e, line);
+}
+
 bool take_deferred_line(Engine& e) {
     if (e.deferred_count == 0) return false;
     std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);

@@ -174,6 +174,8 @@ void reset_search_state(Engine& e);
 // has ended; a full queue refuses it with a message rather than lose an older
 // command.
 void defer_line(Engine& e, const char* line);
+// Holds back a command word that was read off a line, with the rest of it.
+void defer_command(Engine& e, const char* word, const char* rest);
 // Moves the oldest held-back line into e.input_line; false when none waits.
 bool take_deferred_line(Engine& e);
 

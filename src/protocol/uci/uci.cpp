@@ -57,13 +57,6 @@ bool must_wait_for_search(int word, const char* token) {
     }
 }
 
-// Queues the current command and the rest of its line, as they were sent.
-void defer_rest(Engine& e, const char* token, const Tokenizer& t) {
-    char line[INPUT_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s%s%s", token, *t.cursor ? " " : "", t.cursor);
-    defer_line(e, line);
-}
-
 // Joins the FEN fields (six, or four without the move counters, up to the
 // word "moves") and sets the position from them. Any refusal (fields missing,
 // too long, or no playable game) is reported and leaves the position as it was.
@@ -186,7 +179,7 @@ void uci_handle_line(Engine& e) {
     while (const char* token = next_token(t)) {
         int word = word_index(token);
         if (e.searching && must_wait_for_search(word, token)) {
-            defer_rest(e, token, t);
+            defer_command(e, token, t.cursor);
             return;
         }
         switch (word) {

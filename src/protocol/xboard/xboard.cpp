@@ -195,13 +195,6 @@ void set_board(Engine& e, Tokenizer& args) {
     record_clocks(g);
 }
 
-// Queues the command word with the rest of its line, to run after the search.
-void hold_back(Engine& e, const char* word, const Tokenizer& args) {
-    char line[INPUT_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s%s%s", word, *args.cursor ? " " : "", args.cursor);
-    defer_line(e, line);
-}
-
 // "memory": the three tables together take N megabytes (the transposition
 // table held to 1..8192 of them).
 void set_memory(Engine& e, Tokenizer& args) {
@@ -440,7 +433,7 @@ void xboard_handle_line(Engine& e) {
         case EGTPATH:
             // The tables cannot change under a running search's probes.
             if (e.searching) {
-                hold_back(e, word, args);
+                defer_command(e, word, args.cursor);
                 break;
             }
             set_egtpath(e, args);
@@ -464,7 +457,7 @@ void xboard_handle_line(Engine& e) {
             // The search's moves are made on the engine's position: a debug
             // command waits for the search to end.
             if (e.searching && is_debug_command(word)) {
-                hold_back(e, word, args);
+                defer_command(e, word, args.cursor);
                 break;
             }
             if (debug_command(e, word, args, &g.position)) break;
