@@ -20,15 +20,6 @@ namespace {
 Engine engine;
 XboardGame game;
 
-// Reads and runs the first command; false at the end of input.
-bool read_first_command(Engine& e) {
-    const ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE - 1);
-    if (status == ReadStatus::Eof) return false;
-    e.line_too_long = status == ReadStatus::TooLong;
-    xboard_handle_line(e);
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -46,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_start_position(game.position);
     game.post = true;
     e.xboard_game = &game;
-    if (read_first_command(e) && game.protover_seen) {
+    if (xboard_open(e)) {
         for (bool go_on = true; go_on;) {
             go_on = xboard_step(e);
             check_position(game.position);

@@ -37,7 +37,6 @@ struct XboardGame {
     Move expected_move;  // the reply the engine ponders on, 0 = none
     int32_t pending_ping;
     XboardMode mode;
-    bool protover_seen;
     int32_t move_time;  // "st", ms; 0 = none
     bool force;
     bool ponder_after_move;

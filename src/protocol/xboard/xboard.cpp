@@ -351,7 +351,6 @@ void xboard_handle_line(Engine& e) {
     while (command < COMMAND_COUNT && std::strcmp(word, COMMANDS[command]) != 0) ++command;
     switch (command) {
         case PROTOVER:
-            g.protover_seen = true;
             send_features(g);
             break;
         case GO:
@@ -591,19 +590,23 @@ void xboard_loop(bool ignore_sigint) {
     game.post = true;
     e.xboard_game = &game;
     resize_tables(e, e.tt_size_mb, e.eval_cache_mb, e.pawn_cache_mb);
+    if (xboard_open(e))
+        while (xboard_step(e)) {
+        }
+    quit_engine(e);
+}
 
-    // An interface of protocol version 2 sends "protover" right after
-    // "xboard" (which it may repeat); any other line comes from one of
-    // version 1, which negotiates no features: it writes its moves bare and
-    // may never give a time control.
+// An interface of protocol version 2 sends "protover" right after "xboard"
+// (which it may repeat); any other line comes from one of version 1, which
+// negotiates no features: it writes its moves bare and may never give a time
+// control.
+bool xboard_open(Engine& e) {
     do {
-        if (!read_input(e)) quit_engine(e);
+        if (!read_input(e)) return false;
     } while (!e.line_too_long && starts_with_word(e.input_line, "xboard"));
     if (!starts_with_word(e.input_line, "protover")) xboard_protocol_1(e);
     xboard_handle_line(e);
-    while (xboard_step(e)) {
-    }
-    quit_engine(e);
+    return true;
 }
 
 // One turn of the loop: the pending pong, then what the mode asks for.

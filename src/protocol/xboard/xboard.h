@@ -12,6 +12,9 @@
 // version 1, with bare moves and perhaps never a time control.
 void xboard_protocol_1(Engine& e);
 void xboard_handle_line(Engine& e);
+// Reads the opening lines up to the first that is not "xboard", settles the
+// protocol version by it and runs it; false at the end of input.
+bool xboard_open(Engine& e);
 // One turn of the loop: the pending pong, then a command read, or the search
 // the mode asks for. False once the input has ended (the program then quits).
 bool xboard_step(Engine& e);
