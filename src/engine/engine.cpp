@@ -25,6 +25,9 @@ void engine_init(Engine& e, int protocol) {
     e.move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
     e.debug = false;
     e.xboard_game = nullptr;
+    // Engines started in the same millisecond (a tournament's) still differ:
+    // the record's address changes from run to run.
+    seed_engine_random(e, uint64_t(uint32_t(now_ms())) << 32 ^ uint64_t(reinterpret_cast<uintptr_t>(&e)));
     reset_search_state(e);
     set_start_position(e.position);
 }
@@ -50,6 +53,7 @@ void reset_search_state(Engine& e) {
     e.stop_search = true;
 }
 
+void seed_engine_random(Engine& e, uint64_t seed) { e.random_seed = e.random_state = seed; }
 
 void defer_line(Engine& e, const char* line) {
     if (e.deferred_count == DEFERRED_LINES) {

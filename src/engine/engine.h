@@ -4,6 +4,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "engine/book.h"
 #include "engine/syzygy.h"
 #include "eval/eval.h"
 #include "moves/move.h"
@@ -116,6 +117,12 @@ struct Engine : EvalCaches {
     int32_t syzygy_probe_depth;  // 1..100
     int32_t syzygy_probe_limit;  // 0..7
     bool syzygy_rule50;
+    bool own_book;  // play from the book when the position is in it
+    Book book;
+    // The engine's random generator (the book's choice): random_seed is where
+    // it started, from the clock unless a seed was fixed; random_state runs on.
+    uint64_t random_seed;
+    uint64_t random_state;
 
     SearchLimits limits;
 
@@ -178,6 +185,14 @@ void defer_line(Engine& e, const char* line);
 void defer_command(Engine& e, const char* word, const char* rest);
 // Moves the oldest held-back line into e.input_line; false when none waits.
 bool take_deferred_line(Engine& e);
+
+// Starts the engine's random generator at seed: the same seed, the same
+// choices from then on.
+void seed_engine_random(Engine& e, uint64_t seed);
+
+// How many plies of a game the book serves: full strength, no level taken
+// into account.
+inline int engine_book_ply_limit(const Engine&) { return book_ply_limit(false, 0); }
 
 // Loads the Syzygy tables of path (see syzygy_load) and derives the probe
 // limits; the result holds the line to show the user.

@@ -7,8 +7,10 @@
 #include <iterator>
 #include <utility>
 
+#include "board/fen.h"
 #include "core/platform.h"
 #include "moves/makemove.h"
+#include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "search/control.h"
 #include "search/report.h"
@@ -259,13 +261,66 @@ bool run_search(Engine& e) {
     return true;
 }
 
+// Castling on the squares of standard chess: the book writes castling as
+// e1h1 and knows nothing of other starts.
+bool standard_castling(const Position& pos) {
+    for (int c = WHITE; c <= BLACK; ++c) {
+        const int home = c == WHITE ? 0 : 56;
+        if ((pos.castling_info & BOTH_CASTLING_RIGHTS[c]) && pos.castle_squares[c][KING_START] != home + 4) return false;
+        if ((pos.castling_info & CASTLING_RIGHT[c][KING_SIDE]) && pos.castle_squares[c][KING_SIDE] != home + 7)
+            return false;
+        if ((pos.castling_info & CASTLING_RIGHT[c][QUEEN_SIDE]) && pos.castle_squares[c][QUEEN_SIDE] != home)
+            return false;
+    }
+    return true;
+}
+
+// A game move the book may answer: not pondering, not an analysis, no mate
+// asked for and no root moves named (the question is about the position, not
+// the game), not Chess960, and within the plies the level knows.
+bool book_applies(const Engine& e) {
+    const Position& pos = e.position;
+    const SearchLimits& l = e.limits;
+    if (!e.own_book || !e.book.file || !e.output.best_move) return false;
+    if (l.infinite || e.pondering || l.mate > 0 || l.searchmoves_given) return false;
+    if (e.fen_version == FEN_CHESS960 || !standard_castling(pos)) return false;
+    const int ply = 2 * (pos.movenumber - 1) + pos.side;
+    return ply < engine_book_ply_limit(e);
+}
+
+// Answers at once with a move from the book when the position is in it. A
+// damaged book is reported, and only its legal moves are ever played.
+bool play_book_move(Engine& e) {
+    if (!book_applies(e)) return false;
+    const BookChoice c = book_choose(e.book, e.position, e.random_state);
+    const char* prefix = e.output.prefix ? e.output.prefix : "#";
+    if (c.read_failed) std::printf("%s Error: cannot read the book %s\n", prefix, e.book.path);
+    if (c.illegal) {
+        char text[8];
+        book_move_text(text, c.illegal_move);
+        std::printf("%s Error: the book holds %d illegal move%s here (%s), skipped\n", prefix, c.illegal,
+                    c.illegal > 1 ? "s" : "", text);
+    }
+    if (!c.move) return false;
+    char text[12];
+    move_to_text(text, c.move, e.position, e.fen_version);
+    std::printf("%s book move %s\n", prefix, text);
+    e.limits.start_time = now_ms();
+    e.limits.elapsed = 0;
+    e.root_side = e.position.side;
+    e.best_move = c.move;
+    e.ponder_move = 0;
+    report_best_move(e, e.best_move, e.ponder_move);
+    return true;
+}
+
 }  // namespace
 
-// Searches e.position under e.limits and reports the best move; false when
-// the position has no legal move.
+// Searches e.position under e.limits and reports the best move, or answers
+// from the book; false when the position has no legal move.
 bool search_root(Engine& e) {
     e.searching = true;
-    const bool searched = run_search(e);
+    const bool searched = play_book_move(e) || run_search(e);
     e.searching = false;
     return searched;
 }

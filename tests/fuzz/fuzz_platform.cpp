@@ -78,6 +78,7 @@ void fuzz_engine_begin(Engine& e, int protocol) {
 
 void fuzz_engine_end(Engine& e) {
     fuzz_bound_searches(nullptr);
+    book_close(e.book);
     free_tt(e);
     free_eval_cache(e);
     free_pawn_cache(e);

@@ -224,7 +224,8 @@ TEST(UciIdentity, AnnouncesEveryOption) {
                              "default Standard\n",
                              "option name UCI_Chess960 type check default false\n",
                              "option name SyzygyPath type string default <empty>\n",
-                             "option name Move Overhead type spin default 30 min 0 max 5000\nuciok\n"})
+                             "option name Move Overhead type spin default 30 min 0 max 5000\n",
+                             "option name BookFile type string default <empty>\nuciok\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 

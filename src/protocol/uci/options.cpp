@@ -142,6 +142,19 @@ bool take_move_overhead(Engine& e, Value v) {
     return true;
 }
 
+bool take_own_book(Engine& e, Value v) {
+    if (v.text) e.own_book = v.number != 0;
+    return true;
+}
+
+// The path may hold blanks: the value is the rest of the line. A refused
+// path keeps the book that was open.
+bool take_book_file(Engine& e, Value v) {
+    const BookLoad r = book_open(e.book, v.text ? v.text : "");
+    if (r.message[0]) std::printf("info string %s\n", r.message);
+    return true;
+}
+
 // The options in the order "uci" announces them.
 constexpr UciOption OPTIONS[] = {
     {"Hash", Kind::Spin, DEFAULT_HASH_MB, MIN_TABLE_MB, MAX_TABLE_MB, nullptr, take_hash},
@@ -159,6 +172,8 @@ constexpr UciOption OPTIONS[] = {
     {"Syzygy50MoveRule", Kind::Check, 1, 0, 1, nullptr, take_syzygy_50_move_rule},
     {"SyzygyProbeLimit", Kind::Spin, SYZYGY_MAX_PIECES, 0, SYZYGY_MAX_PIECES, nullptr, take_syzygy_probe_limit},
     {"Move Overhead", Kind::Spin, DEFAULT_MOVE_OVERHEAD_MS, 0, MAX_MOVE_OVERHEAD_MS, nullptr, take_move_overhead},
+    {"OwnBook", Kind::Check, 0, 0, 1, nullptr, take_own_book},
+    {"BookFile", Kind::String, 0, 0, 0, nullptr, take_book_file},
 };
 
 bool same_ignoring_case(const char* a, const char* b) {

@@ -1,4 +1,4 @@
-// The feature lines announced in answer to "protover", the engine's eight
+// The feature lines announced in answer to "protover", the engine's
 // options, the check made when the interface rejects a feature, and the
 // table sizes the options and "memory" ask for.
 #include <cstdio>
@@ -51,6 +51,19 @@ constexpr SyzygyOption SYZYGY_OPTIONS[] = {{"SyzygyProbeDepth", 1, 100, &Engine:
                                            {"SyzygyProbeLimit", 0, SYZYGY_MAX_PIECES, &Engine::syzygy_probe_limit}};
 constexpr const char* SYZYGY_RULE_OPTION = "Syzygy50MoveRule";
 
+// The engine's own opening book, under the UCI names; the interface's book
+// stays the interface's.
+constexpr const char* OWN_BOOK_OPTION = "OwnBook";
+constexpr const char* BOOK_FILE_OPTION = "BookFile";
+
+// "BookFile=PATH": the path is the rest of the line, blanks and "=" included.
+void set_book_file(Engine& e, const char* path) {
+    const BookLoad r = book_open(e.book, path);
+    if (!r.message[0]) return;
+    // A refusal is the user's to see; a book taken is only a diagnostic.
+    std::printf("%s %s\n", r.ok ? "#" : "telluser", r.message);
+}
+
 // A whole number from 0 to max, else -1.
 int32_t whole_number(const char* text, int32_t max) {
     int32_t n = 0;
@@ -95,12 +108,22 @@ void send_features(XboardGame&) {
     std::printf("feature option=\"%s -check 1\"\n", SYZYGY_RULE_OPTION);
     std::printf("feature option=\"%s -spin %d %d %d\"\n", SYZYGY_OPTIONS[1].name, SYZYGY_MAX_PIECES,
                 SYZYGY_OPTIONS[1].min, SYZYGY_OPTIONS[1].max);
+    std::printf("feature option=\"%s -check 0\"\n", OWN_BOOK_OPTION);
+    std::printf("feature option=\"%s -file \"\n", BOOK_FILE_OPTION);
     std::printf("feature done=1\n");
 }
 
 void xboard_option(Engine& e, Tokenizer& args) {
     char* token = next_token(args);
     char *name, *value;
+    const size_t book_file = std::strlen(BOOK_FILE_OPTION);
+    if (token && std::strncmp(token, BOOK_FILE_OPTION, book_file) == 0 && token[book_file] == '=') {
+        char path[BOOK_PATH_SIZE + 1];
+        const char* rest = rest_of_line(args);
+        std::snprintf(path, sizeof path, "%s%s%s", token + book_file + 1, *rest ? " " : "", rest);
+        set_book_file(e, path);
+        return;
+    }
     if (!token || !split_option(token, name, value)) return;
     uint32_t sizes[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
@@ -121,6 +144,12 @@ void xboard_option(Engine& e, Tokenizer& args) {
             std::printf("Error (%s takes 0 to %d ms): %s\n", MOVE_OVERHEAD_OPTION, MAX_MOVE_OVERHEAD_MS, value);
         else
             e.move_overhead = ms;
+    } else if (std::strcmp(name, OWN_BOOK_OPTION) == 0) {
+        const int32_t on = whole_number(value, 1);
+        if (on < 0)
+            std::printf("Error (%s takes 0 or 1): %s\n", OWN_BOOK_OPTION, value);
+        else
+            e.own_book = on == 1;
     } else if (std::strcmp(name, SYZYGY_RULE_OPTION) == 0) {
         const int32_t on = whole_number(value, 1);
         if (on < 0)

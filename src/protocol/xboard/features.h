@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "protocol/xboard/game.h"
 
-// The features announced in answer to "protover", with the five options.
+// The features announced in answer to "protover", with the engine's options.
 void send_features(XboardGame& game);
 // "option NAME=VALUE".
 void xboard_option(Engine& e, Tokenizer& args);
