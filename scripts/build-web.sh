@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly engine and the page into build-web/dist/:
 #   tavik.js + tavik.wasm   the engine, run as a Web Worker
+#   book.bin                its opening book (from Debian's gnuchess-book)
 #   index.html + assets     the page (board, play, analysis)
-# Needs Debian's emscripten and node-acorn, and npm for the page's board.
+# Needs Debian's emscripten and node-acorn, npm for the page's board, and
+# python3 with gnuchess-book for the opening book.
 # The native builds are untouched: this script never reads CMake's flags.
 #   scripts/build-web.sh            engine and page
 #   scripts/build-web.sh --engine   engine only
@@ -61,6 +63,20 @@ em++ -O3 -fexceptions -o "$dist/tavik.js" $objects \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sMAXIMUM_MEMORY=4294967296 \
   -sTOTAL_STACK=8388608 -sEXIT_RUNTIME=0 -sINVOKE_RUN=1 \
   -sFILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS='[]'
+
+# The opening book beside the engine: Debian's public-domain gnuchess book
+# (package gnuchess-book) cut to the positions of its first 16 plies, about
+# 0.9 MB. The worker puts it at /book.bin in the engine's file system, where
+# "setoption name BookFile value /book.bin" finds it. Without the package
+# the build ships no book, and the engine then has none.
+book_source=/usr/share/games/gnuchess/book.bin
+if [ -f "$book_source" ]; then
+  echo "== the opening book"
+  python3 scripts/cut-book.py "$book_source" "$dist/book.bin" 16
+else
+  echo "== no opening book: $book_source is missing (apt-get install gnuchess-book)"
+  rm -f "$dist/book.bin"
+fi
 
 # The benchmark's baseline (scripts/build-web.sh --baseline): the same
 # engine linked without Asyncify, into build-web/baseline/. It cannot wait

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The WebAssembly build and its tests in real Chromium: installs Debian's
-# emscripten, node-acorn and chromium when missing, the page's npm packages
-# from the lock file, builds build-web/dist and runs web/test. The engine
-# tests compare transcripts with the native build (TAVIK_NATIVE, default
-# build/tavik).
+# emscripten, node-acorn, chromium and gnuchess-book (the opening book) when
+# missing, the page's npm packages from the lock file, builds
+# build-web/dist and runs web/test. The engine tests compare transcripts
+# with the native build (TAVIK_NATIVE, default build/tavik).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +13,8 @@ if command -v apt-get >/dev/null 2>&1; then
   [ -f /usr/share/nodejs/acorn/package.json ] || need+=(node-acorn)
   command -v chromium >/dev/null 2>&1 || need+=(chromium)
   command -v npm >/dev/null 2>&1 || need+=(nodejs npm)
+  command -v python3 >/dev/null 2>&1 || need+=(python3)
+  [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
   if [ "${#need[@]}" -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
   fi

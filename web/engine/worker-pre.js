@@ -66,6 +66,19 @@ Module.tavikInput = (function () {
   };
 })();
 
+// The opening book, book.bin beside tavik.js, is in the engine's file system
+// at /book.bin before main runs (the run waits for it), so that the first
+// "setoption name BookFile value /book.bin" finds it. A build without a book
+// just has none: the option then answers with its error line.
+Module.preRun = (Module.preRun || []).concat(function () {
+  addRunDependency('book');
+  fetch('book.bin')
+    .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+    .then(function (data) { if (data) FS.writeFile('/book.bin', new Uint8Array(data)); })
+    .catch(function () {})
+    .finally(function () { removeRunDependency('book'); });
+});
+
 Module.print = function (line) { postMessage(line); };
 // The engine writes nothing to standard error: what comes there is the
 // runtime's own trouble, for the console rather than the interface.

@@ -203,3 +203,23 @@ for (const protocol of ['uci', 'xboard']) {
     await page.close();
   });
 }
+
+// The build ships an opening book at /book.bin in the worker's file system:
+// a position in it is answered at once from the book, with no search.
+test('the shipped opening book: the worker plays a book move at once', { skip: !fs.existsSync(path.resolve(here, '../../build-web/dist/book.bin')) && 'no book in the build' }, async () => {
+  const { page, engine, errors } = await freshEngine();
+  await engine.send('uci');
+  await engine.send('setoption name OwnBook value true');
+  await engine.send('setoption name BookFile value /book.bin');
+  const loaded = await engine.waitFor(/^info string Book \/book\.bin: \d+ entries$/);
+  await engine.send('position startpos moves e2e4 c7c5');
+  const from = await engine.count();
+  await engine.send('go wtime 60000 btime 60000');
+  const book = await engine.waitFor(/^info string book move \S+$/, from);
+  const best = await engine.waitFor(/^bestmove /, from);
+  assert.ok(book.index > loaded.index);
+  assert.equal(best.text, `bestmove ${book.text.split(' ').pop()}`);
+  assert.deepEqual((await engine.lines()).slice(from), [book.text, best.text]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
