@@ -120,6 +120,9 @@ BookLoad book_open(Book& book, const char* path) {
         std::snprintf(r.message, sizeof r.message, "Error: cannot open the book %s", path);
         return r;
     }
+    // Every read seeks first, so a stream buffer would only be refilled and
+    // thrown away: reads go straight to the file.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     const int64_t size = file_end(f);
     if (size <= 0 || size % BOOK_ENTRY_BYTES != 0) {
         std::fclose(f);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Games in the real xboard GUI, headless under Xvfb: Tavik in xboard mode and,
 # through polyglot, in UCI mode, as the first and as the second engine against
-# Phalanx and against itself, in standard chess and Chess960. Fails when a
+# Phalanx and against itself, in standard chess and Chess960, and with its own
+# opening book (Debian's gnuchess-book). Fails when a
 # game does not end for a chess reason (illegal move, Tavik's flag fall, false
 # claim, dead engine, unfinished game), when Tavik answers a move with an
 # error, when the GUI rejects one of its features, when an engine does not
@@ -19,21 +20,23 @@ case $tavik in /*) ;; *) tavik=$(pwd)/$tavik ;; esac
 XBOARD=/usr/games/xboard
 PHALANX=/usr/games/phalanx
 POLYGLOT=/usr/games/polyglot
+BOOK=/usr/share/games/gnuchess/book.bin
 MATCH_TIMEOUT=150
 
 # The clients are Debian packages; install the missing ones when we may.
 need_install() {
     for f in "$XBOARD" "$PHALANX" "$POLYGLOT"; do [ -x "$f" ] || return 0; done
+    [ -f "$BOOK" ] || return 0
     command -v Xvfb >/dev/null 2>&1 || return 0
     return 1
 }
 if need_install; then
     if command -v apt-get >/dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
-        pkgs="xboard xvfb phalanx polyglot xauth"
+        pkgs="xboard xvfb phalanx polyglot xauth gnuchess-book"
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $pkgs >/dev/null ||
             { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $pkgs >/dev/null; }
     fi
-    need_install && { echo "clients: xboard, Xvfb, phalanx or polyglot missing" >&2; exit 2; }
+    need_install && { echo "clients: xboard, Xvfb, phalanx, polyglot or gnuchess-book missing" >&2; exit 2; }
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavik-clients.XXXXXX")
@@ -153,6 +156,15 @@ series phalanx-vs-uci second \
 series chess960-xboard-vs-uci 'first|second' \
     -variant fischerandom -lpf "$here/chess960.fen" -lpi -1 \
     -fcp "$tavik" -scp "$tavik" -sUCI -adapterCommand "$adapter" -ponderNextMove true
+
+# Tavik's own book, switched on through the GUI's engine options: the moves
+# out of the book must be legal in the GUI's game, and some must be played.
+series book-xboard-vs-phalanx first \
+    -fcp "$tavik" -firstOptions "OwnBook=1,BookFile=$BOOK" -scp "$PHALANX -b- -l-" -ponderNextMove true
+if ! grep -qE "^[0-9]+ <first *: *# book move " "$work/book-xboard-vs-phalanx/xboard.debug"; then
+    echo "FAIL: Tavik played no book move (from $work/book-xboard-vs-phalanx/xboard.debug)"
+    failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "clients: $failures series failed"
