@@ -264,13 +264,14 @@ bool run_search(Engine& e) {
 // Castling on the squares of standard chess: the book writes castling as
 // e1h1 and knows nothing of other starts.
 bool standard_castling(const Position& pos) {
+    constexpr int KING_HOME[2] = {E1, E8};
+    constexpr int ROOK_HOME[2][2] = {{H1, A1}, {H8, A8}};  // [colour][CastleIndex]
     for (int c = WHITE; c <= BLACK; ++c) {
-        const int home = c == WHITE ? 0 : 56;
-        if ((pos.castling_info & BOTH_CASTLING_RIGHTS[c]) && pos.castle_squares[c][KING_START] != home + 4) return false;
-        if ((pos.castling_info & CASTLING_RIGHT[c][KING_SIDE]) && pos.castle_squares[c][KING_SIDE] != home + 7)
-            return false;
-        if ((pos.castling_info & CASTLING_RIGHT[c][QUEEN_SIDE]) && pos.castle_squares[c][QUEEN_SIDE] != home)
-            return false;
+        if (!(pos.castling_info & BOTH_CASTLING_RIGHTS[c])) continue;
+        if (pos.castle_squares[c][KING_START] != KING_HOME[c]) return false;
+        for (int side = KING_SIDE; side <= QUEEN_SIDE; ++side)
+            if ((pos.castling_info & CASTLING_RIGHT[c][side]) && pos.castle_squares[c][side] != ROOK_HOME[c][side])
+                return false;
     }
     return true;
 }
