@@ -33,7 +33,8 @@ int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval);
 int late_move_search(Engine& e, const int (&reductions)[LMR_TABLE_SIZE][LMR_TABLE_SIZE], bool reducible, int alpha,
                      int ply, int depth, int k);
 
-// Runs a search on e.position under e.limits and reports its best move.
+// Runs a search on e.position under e.limits and reports its best move, or,
+// with OwnBook on and a game move asked for, answers from the opening book.
 // Returns false when the root position has no legal move (nothing reported).
 bool search_root(Engine& e);
 
