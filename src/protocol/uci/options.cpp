@@ -294,3 +294,9 @@ void allocate_tables(Engine& e) {
     resize_reporting(e, "Eval_Cache_MB", resize_eval_cache, e.eval_cache_mb, e.eval_cache_mb);
     resize_reporting(e, "Pawn_Info_Cache_MB", resize_pawn_cache, e.pawn_cache_mb, e.pawn_cache_mb);
 }
+
+void uci_back_tables(Engine& e) {
+    if (e.searching) return;  // the running search keeps the tables it probes
+    if (const uint32_t asked = prefault_tables(e))
+        std::printf("info string Hash %u MB cannot be backed by memory now, using %u MB\n", asked, e.tt_size_mb);
+}
