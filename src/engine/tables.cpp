@@ -216,7 +216,9 @@ uint32_t prefault_tables_within(Engine& e, uint64_t room_bytes) {
 
 uint32_t prefault_tables(Engine& e) {
     if (!e.tables_cold) return 0;
-    return prefault_tables_within(e, usable_share(available_memory()));
+    // Known to be nearly nothing is still a bound: the smallest tables.
+    const uint64_t available = available_memory();
+    return prefault_tables_within(e, available ? std::max<uint64_t>(usable_share(available), 1) : 0);
 }
 
 void free_tables(Engine& e) {

@@ -1,7 +1,7 @@
 // The memory of the three hash tables (transposition table, evaluation
 // cache, pawn cache): sizes in megabytes (1 to 8192 each), entry counts
-// rounded up to powers of two. The three together stay within the engine's
-// memory limit; a resize releases the old table before it takes the new one,
+// rounded up to powers of two (xboard's total, rounded down). The three
+// together stay within the memory limit (table_memory_limit); a resize releases the old table before it takes the new one,
 // and when the size asked for cannot be had (beyond the limit, or refused by
 // the system) it takes the largest smaller power of two that can be had and
 // answers false.

@@ -151,10 +151,11 @@ bool uci_execute_line(Engine& e) {
     }
 }
 
-// The UCI main loop: identity first (the "uci" was read at start-up), then
-// one line at a time; the end of the input is taken as "quit".
-// The tables are backed before "uciok": the interface starts no clock until
-// it has that answer, and a first search may follow with no "isready".
+// The UCI main loop: the tables, the identity (the "uci" was read at
+// start-up), then one line at a time; the end of the input is taken as
+// "quit". The tables are backed before "uciok": the interface starts no
+// clock until it has that answer, and a first search may follow with no
+// "isready".
 [[noreturn]] void uci_loop() {
     Engine e;
     engine_init(e, PROTOCOL_UCI);
@@ -189,7 +190,7 @@ void uci_handle_line(Engine& e) {
         case ISREADY:
             // Fresh tables are backed here; a running search, which backs
             // the pages it touches anyway, is not held up for it.
-            if (!e.searching) uci_back_tables(e);
+            uci_back_tables(e);
             std::printf("readyok\n");
             return;
         case PONDERHIT:

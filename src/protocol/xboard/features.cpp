@@ -109,7 +109,7 @@ void xboard_option(Engine& e, Tokenizer& args) {
         if (mb <= 0) return;
         sizes[i] = clamp_table_mb(mb);
         resize_tables(e, sizes[0], sizes[1], sizes[2]);
-        if (!e.searching) xboard_back_tables(e);
+        xboard_back_tables(e);
         return;
     }
     if (std::strcmp(name, "Debug") == 0) {
