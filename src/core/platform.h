@@ -52,8 +52,13 @@ void ignore_interrupt_signal();
 // Sleeps for the given number of milliseconds.
 void sleep_ms(int ms);
 
-// The machine's physical memory in bytes, 0 when the system does not say.
+// The machine's physical memory in bytes, or the memory limit of the
+// process's control group when that is smaller; 0 when the system does not say.
 uint64_t physical_memory();
+// The memory the system could give now without swapping or killing
+// anything: what it calls available, or the room left under the control
+// group's limit when that is smaller; 0 when the system does not say.
+uint64_t available_memory();
 
 // Zeroed memory for a hash table, or nullptr when the system cannot give it.
 // Large tables are backed by huge pages where the system offers them: the
@@ -65,8 +70,9 @@ void release_table(void* p, size_t bytes);
 // Backs every page of a table from allocate_table with memory now, keeping
 // what it holds, so that a search does not wait for first touches. Kept
 // apart from the allocation: a run that never searches (perft, a script
-// that sets options and quits) never pays for it.
-void prefault_table(void* p, size_t bytes);
+// that sets options and quits) never pays for it. False when the system
+// refused to back some page: the table is not to be counted on at that size.
+bool prefault_table(void* p, size_t bytes);
 
 // A table of count entries of entry_size bytes, or when that much cannot be
 // had the largest of count / 2, count / 4, ... down to smallest entries; count

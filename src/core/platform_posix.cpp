@@ -6,12 +6,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 
 #include "core/line_input.h"
+#include "core/memory_files.h"
 #include "core/platform.h"
 
 namespace {
@@ -64,9 +66,32 @@ void sleep_ms(int ms) {
     }
 }
 
+namespace {
+
+// The control group's memory, from wherever this system mounts version 2
+// (alone, or beside version 1 as "unified").
+CgroupMemory own_cgroup_memory() {
+    char text[4096];
+    if (!read_small_file("/proc/self/cgroup", text, sizeof text)) return {0, 0};
+    const bool v2_alone = access("/sys/fs/cgroup/cgroup.controllers", F_OK) == 0;
+    return cgroup_memory(text, "/sys/fs/cgroup/memory", v2_alone ? "/sys/fs/cgroup" : "/sys/fs/cgroup/unified");
+}
+
+// The smaller of two figures where 0 means unknown.
+uint64_t smaller_known(uint64_t a, uint64_t b) { return a && b ? std::min(a, b) : a ? a : b; }
+
+}  // namespace
+
 uint64_t physical_memory() {
     const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : 0;
+    const uint64_t ram = pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : 0;
+    return smaller_known(ram, own_cgroup_memory().limit);
+}
+
+uint64_t available_memory() {
+    char text[8192];
+    const uint64_t available = read_small_file("/proc/meminfo", text, sizeof text) ? meminfo_available(text) : 0;
+    return smaller_known(available, own_cgroup_memory().room);
 }
 
 // Anonymous mappings come zeroed; their pages are backed on first touch
@@ -83,14 +108,21 @@ void* allocate_table(size_t bytes) {
 }
 
 // The kernel backs the range writable without touching it (Linux 5.14 and
-// later); elsewhere each page is read and written back unchanged.
-void prefault_table(void* p, size_t bytes) {
-    if (!p || bytes == 0) return;
+// later) and says when it cannot; a kernel without the call (EINVAL) has
+// each page read and written back unchanged, which cannot tell a failure.
+bool prefault_table(void* p, size_t bytes) {
+    if (!p || bytes == 0) return true;
 #ifdef MADV_POPULATE_WRITE
-    if (madvise(p, bytes, MADV_POPULATE_WRITE) == 0) return;
+    for (;;) {
+        if (madvise(p, bytes, MADV_POPULATE_WRITE) == 0) return true;
+        if (errno == EINTR || errno == EAGAIN) continue;
+        if (errno != EINVAL) return false;
+        break;
+    }
 #endif
     volatile unsigned char* bytes_of = static_cast<unsigned char*>(p);
     for (size_t i = 0; i < bytes; i += 4096) bytes_of[i] = bytes_of[i];
+    return true;
 }
 
 void release_table(void* p, size_t bytes) {

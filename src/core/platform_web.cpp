@@ -95,6 +95,7 @@ void sleep_ms(int ms) {
 // A page's memory is what the WebAssembly memory may grow to; the heap's own
 // refusal is the only limit.
 uint64_t physical_memory() { return 0; }
+uint64_t available_memory() { return 0; }
 
 // The tables come from the C heap, which grows the WebAssembly memory on
 // demand; a request beyond the memory's limit fails and is reported. They
@@ -109,4 +110,4 @@ void* allocate_table(size_t bytes) {
 void release_table(void* p, size_t) { std::free(p); }
 
 // The WebAssembly memory is backed as it grows.
-void prefault_table(void*, size_t) {}
+bool prefault_table(void*, size_t) { return true; }

@@ -130,6 +130,12 @@ uint64_t physical_memory() {
     return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullTotalPhys) : 0;
 }
 
+uint64_t available_memory() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullAvailPhys) : 0;
+}
+
 // Committed virtual memory comes zeroed from the system.
 void* allocate_table(size_t bytes) {
     if (bytes == 0) return nullptr;
@@ -141,9 +147,10 @@ void release_table(void* p, size_t) {
 }
 
 // Committed pages are backed on first touch: each one is read and written
-// back unchanged.
-void prefault_table(void* p, size_t bytes) {
-    if (!p) return;
+// back unchanged. The commit charge already holds them, so this cannot fail.
+bool prefault_table(void* p, size_t bytes) {
+    if (!p) return true;
     volatile unsigned char* bytes_of = static_cast<unsigned char*>(p);
     for (size_t i = 0; i < bytes; i += 4096) bytes_of[i] = bytes_of[i];
+    return true;
 }

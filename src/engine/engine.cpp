@@ -14,7 +14,6 @@ void engine_init(Engine& e, int protocol) {
     e.tt_size_mb = DEFAULT_HASH_MB;
     e.eval_cache_mb = DEFAULT_EVAL_CACHE_MB;
     e.pawn_cache_mb = DEFAULT_PAWN_CACHE_MB;
-    e.memory_limit_mb = memory_limit_for(physical_memory());
     e.fen_version = e.option_fen_version = FEN_STANDARD;
     e.multipv = 1;
     e.info_depth = 1;

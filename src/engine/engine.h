@@ -110,7 +110,9 @@ struct Engine : EvalCaches {
     uint32_t tt_size_mb;
     uint32_t eval_cache_mb;
     uint32_t pawn_cache_mb;
-    uint32_t memory_limit_mb;  // the three tables together stay within this; 0 = no limit known
+    // A limit of the engine's own for the three tables together (0 = none);
+    // the machine's, read whenever a table is sized, applies as well.
+    uint32_t memory_limit_mb;
     int32_t move_overhead;  // ms, 0..MAX_MOVE_OVERHEAD_MS
     int32_t protocol;
     SearchOutput output;

@@ -45,13 +45,14 @@ void poll_input(Engine& e) {
 
 // The interface still listening, the time test, the stop flag, one input
 // line, and the periodic progress line.
-// The clock never stops the first iteration: it costs well under a
-// millisecond, and without it a nearly empty clock would play whichever root
-// move happened to be searched first.
+// The clock stops the first iteration too: it usually costs well under a
+// millisecond, but in a position of many queens, or while the first touches
+// of fresh tables stall, it can take longer than the whole clock; the root
+// then has at least its first legal move to answer with.
 void periodic_check(Engine& e, int ply) {
     if (output_failed()) quit_engine(e);
-    e.limits.elapsed = now_ms() - e.limits.start_time;
-    if (e.iteration_depth > 1 && time_up(e)) e.stop_search = true;
+    update_elapsed(e);
+    if (time_up(e)) e.stop_search = true;
     if (e.stop_search) abort_search(e, ply);
     const uint64_t n = e.stats.nodes;
     poll_input(e);

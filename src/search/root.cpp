@@ -9,6 +9,7 @@
 
 #include "board/fen.h"
 #include "core/platform.h"
+#include "engine/tables.h"
 #include "moves/makemove.h"
 #include "moves/move_text.h"
 #include "moves/movegen.h"
@@ -102,13 +103,13 @@ bool check_mate_limit(Engine& e, int score) {
     const int mate = e.limits.mate;
     if (mate <= 0 || score < MATE_BOUND || moves_to_mate(score) > mate) return false;
     unmake_move(e.position);
-    e.limits.elapsed = now_ms() - e.limits.start_time;
+    update_elapsed(e);
     e.best_move = e.pv_lines[0].pv[0];
     e.ponder_move = e.pv_lines[0].pv[1];
     report_iteration(e);
     wait_for_release(e);
     e.stop_search = true;
-    e.limits.elapsed = now_ms() - e.limits.start_time;
+    update_elapsed(e);
     report_best_move(e, e.best_move, e.ponder_move);
     if (e.debug) report_statistics(e);
     return true;
@@ -177,14 +178,14 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
             nodes_mark = e.stats.nodes;
             entry->score = int32_t(std::min<uint64_t>(spent, INT_MAX - 1));
         }
-        e.limits.elapsed = now_ms() - e.limits.start_time;
+        update_elapsed(e);
         e.best_move = e.pv_lines[0].pv[0];
         e.ponder_move = e.pv_lines[0].pv[1];
         if (best_entry) best_entry->score = INT_MAX;
         best_score = alpha = -MATE_SCORE;
         if (e.tb_root) show_table_result(e, k);
         report_iteration(e);
-        if (e.limits.single_move && time_up(e)) break;  // the only move, searched once
+        if (e.limits.single_move && time_limited(e)) break;  // the only move, searched once
     }
     return false;
 }
@@ -214,6 +215,11 @@ bool run_search(Engine& e) {
     reset_pv_lines(e);
     advance_generation(e);
     allocate_time(e);
+    // Tables no "isready" or "new" backed since they were sized are backed
+    // now, on the clock; it can stop the first iteration if they ran late.
+    if (const uint32_t asked = prefault_tables(e); asked && e.output.prefix)
+        std::printf("%s Hash %u MB cannot be backed by memory now, using %u MB\n", e.output.prefix, asked,
+                    e.tt_size_mb);
     // An aborted search may have left a null-move flag set.
     for (PlyFrame& f : e.ply_frames) f.null_move_made = 0;
 
@@ -243,7 +249,7 @@ bool run_search(Engine& e) {
     } catch (const SearchAborted&) {
     }
 
-    e.limits.elapsed = now_ms() - e.limits.start_time;
+    update_elapsed(e);
     if (!e.best_move) {
         // Stopped inside the first iteration: the best line found so far,
         // else the first root move, so that the interface always gets a move.

@@ -17,36 +17,34 @@ constexpr int SUDDEN_DEATH_MOVES = 30;
 }  // namespace
 
 // Sets start_time and, unless the search is infinite, the budget and reserve.
-// Every move costs its budget plus the Move Overhead (time the interface and
-// the pipe take, outside the engine's count), so the overhead of every move
-// still to be played in the time control is set aside before the clock is
-// divided: the clock then lasts the whole control.
+// The clock is divided among the moves still to come, after the Move
+// Overhead (the time the interface and the pipe take, outside the engine's
+// count) of this one move is taken off it: the overhead is a margin on each
+// move's limit, paid again by every move out of the clock as it then stands.
+// With both a clock and a fixed move time, the earlier of the two limits wins.
 void allocate_time(Engine& e) {
     SearchLimits& l = e.limits;
     l.start_time = now_ms();
     e.root_side = e.position.side;
     if (l.infinite) return;
     const int side = e.root_side;
-    const int time = side == WHITE ? l.wtime : l.btime;
-    const int inc = side == WHITE ? l.winc : l.binc;
+    const int64_t time = side == WHITE ? l.wtime : l.btime;
+    const int64_t inc = side == WHITE ? l.winc : l.binc;
     const int overhead = std::clamp(e.move_overhead, 0, MAX_MOVE_OVERHEAD_MS);
-    if (l.movetime > 0) {
-        l.budget = std::max(1, l.movetime - overhead);
-    } else {
-        const int64_t moves = l.movestogo > 0 ? int64_t(l.movestogo) : SUDDEN_DEATH_MOVES;
-        const int64_t divisor = l.movestogo > 0 ? moves + 1 : SUDDEN_DEATH_MOVES;
-        // The half of each increment the budget does not spend pays towards
-        // that move's overhead; the clock carries only the rest.
-        const int64_t carried = std::max<int64_t>(0, int64_t(overhead) - inc / 2);
-        const int64_t usable = std::max<int64_t>(0, int64_t(time) - carried * moves);
-        l.budget = int32_t(usable / divisor + inc / 2);
-        if (l.time_given[side]) {
-            // Never plan to use the whole clock: keep the overhead plus a
-            // twentieth of what is left, and move at once on an empty clock.
-            const int64_t margin = int64_t(overhead) + time / 20;
-            l.budget = time <= 0 ? 1 : int32_t(std::max<int64_t>(1, std::min<int64_t>(l.budget, time - margin)));
-        }
+    int64_t budget = 0;
+    if (l.time_given[side]) {
+        const int64_t divisor = l.movestogo > 0 ? int64_t(l.movestogo) + 1 : SUDDEN_DEATH_MOVES;
+        const int64_t usable = std::max<int64_t>(0, time - overhead);
+        // Never plan to use the whole clock: keep the overhead plus a
+        // twentieth of what is left, and move at once on an empty clock.
+        const int64_t cap = time - overhead - time / 20;
+        budget = time <= 0 ? 1 : std::max<int64_t>(1, std::min(usable / divisor + inc / 2, cap));
     }
+    if (l.movetime > 0) {
+        const int64_t fixed = std::max(1, l.movetime - overhead);
+        budget = budget > 0 ? std::min(budget, fixed) : fixed;
+    }
+    l.budget = int32_t(std::min<int64_t>(budget, INT32_MAX));
     l.reserve = l.budget / 4 + inc / 4;
     if (e.debug && e.output.prefix) {
         const char* prefix = e.output.prefix;
@@ -58,19 +56,25 @@ void allocate_time(Engine& e) {
     }
 }
 
-// The budget is spent: a time limit exists (a fixed move time or a clock for
-// the side to move at the root), it is exceeded (a single legal move needs no
-// time at all), and the search is neither pondering nor infinite.
+bool time_limited(const Engine& e) {
+    const SearchLimits& l = e.limits;
+    return (l.movetime > 0 || l.time_given[e.root_side & 1]) && !e.pondering && !l.infinite;
+}
+
+// The budget is spent, or a single legal move (which needs no time at all)
+// has had its first iteration. Iteration 1 itself is stopped too: the root
+// then answers with the best move it has, at worst the first legal one.
 bool time_up(const Engine& e) {
     const SearchLimits& l = e.limits;
-    const bool limited = l.movetime > 0 || l.time_given[e.root_side & 1];
-    return limited && (l.single_move || l.elapsed > l.budget) && !e.pondering && !l.infinite;
+    return time_limited(e) && (l.elapsed > l.budget || (l.single_move && e.iteration_depth > 1));
 }
+
+void update_elapsed(Engine& e) { e.limits.elapsed = ms_between(e.limits.start_time, now_ms()); }
 
 // The opponent played the expected move: the budget now counts from here.
 void ponder_hit(Engine& e) {
     e.pondering = false;
     // Saturated: a budget from an absurd clock must not wrap around.
-    const int64_t budget = int64_t(e.limits.budget) + int32_t(uint32_t(now_ms()) - uint32_t(e.limits.start_time));
+    const int64_t budget = int64_t(e.limits.budget) + ms_between(e.limits.start_time, now_ms());
     e.limits.budget = int32_t(std::clamp<int64_t>(budget, INT32_MIN, INT32_MAX));
 }

@@ -118,7 +118,7 @@ TEST(TableMemory, FreshTablesAreZeroAndPrefaultingKeepsTheirContents) {
     const size_t probes[] = {0, 1, 4095, 4096, 1 << 20, (size_t(2) << 20) + 7, bytes - 1};
     for (size_t i : probes) EXPECT_EQ(table[i], 0) << i;
     for (size_t i : probes) table[i] = static_cast<unsigned char>(i * 37 + 1);
-    prefault_table(table, bytes);
+    EXPECT_TRUE(prefault_table(table, bytes));
     for (size_t i : probes) EXPECT_EQ(table[i], static_cast<unsigned char>(i * 37 + 1)) << i;
     EXPECT_EQ(table[8192], 0);
     EXPECT_EQ(table[(size_t(4) << 20) + 5], 0);

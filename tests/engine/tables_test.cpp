@@ -26,6 +26,27 @@ TEST(TableMemory, LimitLeavesAMarginOfTheMachine) {
     for (const Row& r : rows) EXPECT_EQ(memory_limit_for(r.physical_mb << 20), r.limit_mb) << r.physical_mb;
 }
 
+// What the system has available now bounds the tables too (less an eighth,
+// and at least 64 MB): engines started side by side, or a machine mostly in
+// use, must not each count on the whole machine.
+TEST(TableMemory, LimitKeepsWithinWhatIsAvailable) {
+    struct Row {
+        uint64_t physical_mb, available_mb;
+        uint32_t limit_mb;
+    } rows[] = {
+        {24 * 1024, 0, 18 * 1024},           // available unknown: the machine alone
+        {24 * 1024, 22 * 1024, 18 * 1024},   // plenty available: the machine's margin rules
+        {24 * 1024, 20 * 1024, 17920},       // 20 GB available: 17.5 GB of it
+        {24 * 1024, 8 * 1024, 7 * 1024},     // 8 GB available: 7 GB of it
+        {24 * 1024, 256, 192},               // 256 MB available: all but 64 MB
+        {24 * 1024, 50, 3},                  // next to nothing: the smallest tables
+        {0, 1024, 896},                      // the machine unknown, the available figure alone
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(memory_limit_for(r.physical_mb << 20, r.available_mb << 20), r.limit_mb)
+            << r.physical_mb << " " << r.available_mb;
+}
+
 struct LimitedEngine : testing::Test {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     Engine& e = *engine;
@@ -58,6 +79,34 @@ TEST_F(LimitedEngine, ARequestBeyondTheLimitTakesTheLargestThatFits) {
     EXPECT_TRUE(resize_tt(e, 16));
     EXPECT_TRUE(resize_pawn_cache(e, 8));
     EXPECT_EQ(e.pawn_cache_mb, 8u);
+}
+
+// Fresh tables beyond the room the system has are not backed at that size:
+// the transposition table is halved until the three fit, and the size it had
+// asked for is answered so that the protocol can tell the user.
+TEST_F(LimitedEngine, BackingKeepsWithinTheRoomThereIs) {
+    ASSERT_TRUE(resize_eval_cache(e, 3));  // 4 MB
+    ASSERT_TRUE(resize_pawn_cache(e, 1));
+    ASSERT_TRUE(resize_tt(e, 64));
+    EXPECT_EQ(prefault_tables_within(e, uint64_t(24) << 20), 64u);
+    EXPECT_EQ(e.tt_size_mb, 16u);
+    EXPECT_LE(held_bytes(), uint64_t(24) << 20);
+    EXPECT_FALSE(e.tables_cold);
+    EXPECT_EQ(prefault_tables_within(e, 1), 0u);  // backed already: nothing more to do
+
+    ASSERT_TRUE(resize_tt(e, 8));
+    EXPECT_EQ(prefault_tables_within(e, uint64_t(24) << 20), 0u);  // fits: kept
+    EXPECT_EQ(e.tt_size_mb, 8u);
+}
+
+// xboard's "memory": the total of the three tables, each rounded down.
+TEST_F(LimitedEngine, FittedTablesStayWithinTheTotal) {
+    for (uint32_t total : {1u, 2u, 3u, 8u, 100u, 129u, 1000u}) {
+        EXPECT_TRUE(fit_tables(e, total)) << total;
+        EXPECT_LE(held_bytes(), uint64_t(total) << 20) << total;
+        // and more than half of it: nothing is rounded down twice
+        EXPECT_GT(held_bytes(), uint64_t(total) << 19) << total;
+    }
 }
 
 // Even a limit smaller than the smallest tables leaves a usable table of each.

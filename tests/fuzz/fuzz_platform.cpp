@@ -136,8 +136,9 @@ void* allocate_table(size_t bytes) {
 
 // The memory is not told: the table ceiling above plays a small machine.
 uint64_t physical_memory() { return 0; }
+uint64_t available_memory() { return 0; }
 
 // calloc'ed tables need no faulting in ahead of use.
-void prefault_table(void*, size_t) {}
+bool prefault_table(void*, size_t) { return true; }
 
 void release_table(void* p, size_t) { std::free(p); }

@@ -244,37 +244,52 @@ TEST(GameDrawState, FiftyMovesAndRepetition) {
 TEST_F(XboardFixture, MemoryAndOptionWaitForTheSearchToEnd) {
     e.searching = true;
     EXPECT_EQ(run({"memory 100", "option Eval_Cache_MB=16", "option Debug=1"}), "# Debug output enabled\n");
-    EXPECT_EQ(g.pending_tt_mb, 96u);
+    EXPECT_EQ(g.pending_memory_mb, 100u);
     EXPECT_EQ(g.pending_eval_cache_mb, 16u);
-    EXPECT_EQ(g.pending_pawn_cache_mb, 1u);
     EXPECT_EQ(e.tt_entries, nullptr);
     EXPECT_TRUE(e.debug);
 
     e.searching = false;
-    g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
+    g.pending_memory_mb = g.pending_eval_cache_mb = 0;
     run({"memory 3", "option Pawn_Info_Cache_MB=2", "option Eval_Cache_MB=0", "option Debug=0"});
-    EXPECT_EQ(e.tt_size_mb, 1u);
-    EXPECT_EQ(e.eval_cache_mb, 3u);
+    EXPECT_EQ(e.tt_size_mb, 2u);
+    EXPECT_EQ(e.eval_cache_mb, 1u);  // 512 kB
     EXPECT_EQ(e.pawn_cache_mb, 2u);
     EXPECT_NE(e.tt_entries, nullptr);
     EXPECT_FALSE(e.debug);
 }
 
+// "memory N" is the most the engine may use in all: the three tables
+// together stay at or below N megabytes, each rounded down, never up.
+TEST_F(XboardFixture, MemoryIsTheTotalOfTheThreeTables) {
+    struct Row {
+        const char* line;
+        uint32_t tt_mb;
+    } rows[] = {{"memory 100", 64}, {"memory 8", 4}, {"memory 40", 32}, {"memory 1", 0}, {"memory 131", 128}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(run({r.line}), "") << r.line;
+        const uint32_t n = uint32_t(std::stoi(r.line + 7));
+        const uint64_t held = uint64_t(e.tt_buckets) * sizeof(TTBucket) +
+                              uint64_t(e.eval_cache_count) * sizeof(EvalCacheEntry) +
+                              uint64_t(e.pawn_cache_count) * sizeof(PawnInfo);
+        EXPECT_LE(held, uint64_t(n) << 20) << r.line;
+        EXPECT_EQ(uint64_t(e.tt_buckets) * sizeof(TTBucket) >> 20, r.tt_mb) << r.line;
+    }
+}
+
 // Sizes are held to the announced 1..8192 MB, and the three tables together to
-// the machine's memory: a request beyond it takes the largest size that fits
+// the memory limit: a request beyond it takes the largest size that fits
 // and tells the user in one line.
 TEST_F(XboardFixture, TableSizesAreHeldToTheRangeAndTheMemory) {
     e.memory_limit_mb = 48;
     EXPECT_EQ(run({"option Transposition_Table_MB=2147483648"}),
               "telluser Transposition_Table_MB 8192 MB cannot be had, using 32 MB\n");
     EXPECT_EQ(e.tt_buckets, entries_for(32, sizeof(TTBucket)));
-    EXPECT_EQ(run({"memory 3000000000"}), "telluser Transposition_Table_MB 8192 MB cannot be had, using 32 MB\n");
-    EXPECT_EQ(e.eval_cache_mb, 3u);
+    EXPECT_EQ(run({"memory 3000000000"}), "telluser memory 8192 MB cannot be had, using 35 MB\n");
+    EXPECT_EQ(e.tt_size_mb, 32u);
+    EXPECT_EQ(e.eval_cache_mb, 2u);
     EXPECT_EQ(e.pawn_cache_mb, 1u);
     EXPECT_EQ(run({"option Eval_Cache_MB=9000"}), "telluser Eval_Cache_MB 8192 MB cannot be had, using 8 MB\n");
-    e.memory_limit_mb = 0;
-    EXPECT_EQ(run({"memory 40", "option Pawn_Info_Cache_MB=2"}), "");
-    EXPECT_EQ(e.tt_size_mb, 36u);
 }
 
 // Move_Overhead takes whole milliseconds in its announced range; any other

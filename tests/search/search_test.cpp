@@ -188,6 +188,24 @@ TEST(SearchRoot, AlwaysAnswersWhenStoppedBeforeTheFirstIteration) {
     }
 }
 
+// A clock ends the first iteration too: in these positions of many queens it
+// takes far longer than a millisecond (hundreds of them, or minutes), and the
+// answer is the best root move searched so far, else the first legal one.
+TEST(SearchRoot, TheClockStopsTheFirstIteration) {
+    for (const char* fen : {"K7/8/QQQQQQQQ/8/8/qqqqqqqq/8/7k w - - 0 1",
+                            "rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1",
+                            "qqqqqqqk/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/KQQQQQQQ w - - 0 1"}) {
+        Engine& e = fresh_engine(fen);
+        const uint64_t key = e.position.hash_key;
+        e.move_overhead = 0;
+        e.limits.movetime = 1;
+        ASSERT_TRUE(search_root(e)) << fen;
+        EXPECT_EQ(e.iteration_depth, 1) << fen;
+        EXPECT_TRUE(is_legal(e, e.best_move)) << fen;
+        EXPECT_TRUE(position_unchanged(e, key, 0)) << fen;
+    }
+}
+
 TEST(SearchRoot, NodeLimitInTheTreeRestoresTheRootPosition) {
     Engine& e = fresh_engine("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     const uint64_t key = e.position.hash_key;

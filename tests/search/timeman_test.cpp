@@ -21,19 +21,21 @@ TEST(TimeAllocation, BudgetAndReserve) {
         bool given;
         int budget, reserve;
     } rows[] = {
-        // The overhead of 30 ms for each of the 30 moves of sudden death is set
-        // aside, (60000 - 900) / 30, unless half the increment covers it.
-        {"clock only", false, 60000, 0, 0, 0, true, 1970, 492},
-        {"moves to go and increment", false, 60000, 1000, 9, 0, true, 6500, 1875},
+        // The clock less one Move Overhead of 30 ms, over 30 moves of sudden death.
+        {"clock only", false, 60000, 0, 0, 0, true, 1999, 499},
+        {"moves to go and increment", false, 60000, 1000, 9, 0, true, 6497, 1874},
         {"one move to go", false, 60000, 0, 1, 0, true, 29985, 7496},
-        {"negative moves to go counts as none", false, 60000, 0, -1, 0, true, 1970, 492},
+        {"negative moves to go counts as none", false, 60000, 0, -1, 0, true, 1999, 499},
         {"little time, big increment: capped", false, 100, 1000, 0, 0, true, 65, 266},
         {"the cap keeps at least 1 ms", false, 20, 0, 0, 0, true, 1, 0},
         {"empty clock moves at once", false, 0, 0, 0, 0, true, 1, 0},
         {"negative clock moves at once", false, -500, 1000, 0, 0, true, 1, 250},
         {"movetime less the overhead", false, 0, 0, 0, 1000, false, 970, 242},
         {"tiny movetime", false, 0, 0, 0, 10, false, 1, 0},
-        {"black reads its own clock", true, 60000, 0, 0, 0, true, 1970, 492},
+        // Both limits: the earlier one wins, whichever it is.
+        {"a nearly empty clock beats a long movetime", false, 100, 0, 0, 3000, true, 2, 0},
+        {"a short movetime beats a long clock", false, 60000, 0, 0, 1000, true, 970, 242},
+        {"black reads its own clock", true, 60000, 0, 0, 0, true, 1999, 499},
         {"no clock: no limit", false, 0, 0, 0, 0, false, 0, 0},
     };
     for (const Row& r : rows) {
@@ -55,20 +57,21 @@ TEST(TimeAllocation, BudgetAndReserve) {
     }
 }
 
-// The Move Overhead of every move still to be played in the control is set
-// aside before the clock is divided; a fixed move time loses one overhead.
+// The Move Overhead is taken off the clock once, as the margin of this move,
+// not once for every move still to come; a fixed move time loses it too.
 TEST(TimeAllocation, MoveOverhead) {
     struct Row {
         int overhead, time, inc, movestogo, movetime;
         int budget;
     } rows[] = {
         {0, 60000, 0, 0, 0, 2000},        // the plain division
-        {100, 60000, 0, 0, 0, 1900},      // (60000 - 30 * 100) / 30
-        {30, 2000, 0, 0, 0, 36},          // (2000 - 900) / 30
-        {30, 900, 0, 0, 0, 1},            // all of it is overhead: move at once
-        {5000, 300000, 0, 40, 0, 2439},   // (300000 - 40 * 5000) / 41
-        {30, 2000, 40, 0, 0, 76},         // half the increment pays 20 of the 30 ms: (2000 - 300) / 30 + 20
-        {30, 2000, 100, 0, 0, 116},       // the increment pays it all: 2000 / 30 + 50
+        {100, 60000, 0, 0, 0, 1996},      // (60000 - 100) / 30
+        {30, 2000, 0, 0, 0, 65},          // (2000 - 30) / 30
+        {30, 900, 0, 0, 0, 29},           // (900 - 30) / 30
+        {30, 40, 0, 0, 0, 1},             // nearly all of it is overhead: move at once
+        {5000, 300000, 0, 40, 0, 7195},   // (300000 - 5000) / 41
+        {30, 2000, 40, 0, 0, 85},         // 65 and half the increment
+        {30, 2000, 100, 0, 0, 115},
         {0, 0, 0, 0, 1000, 1000},
         {250, 0, 0, 0, 1000, 750},
         {9999, 0, 0, 0, 1000, 1},         // held to 5000
@@ -86,25 +89,27 @@ TEST(TimeAllocation, MoveOverhead) {
     }
 }
 
-// A game at 2 s + 0 whose every move really costs its budget, 2 ms of
-// polling past it and 6 ms of interface and pipe: with the default overhead
-// the clock lasts 150 moves; without one it runs out within 80.
-TEST(TimeAllocation, TheClockLastsTheGame) {
+// Games whose every move really costs its budget plus 3 ms of polling, pipe
+// and interface: at 2 s + 0 the clock lasts 90 moves, yet by move 40 most of
+// it is spent (a reserve for every move to go kept over 40 % of it unused); at
+// 1 s + 10 ms it never runs out.
+TEST(TimeAllocation, TheClockIsSpentButLastsTheGame) {
     Engine& e = fresh_engine(START_FEN);
-    auto clock_after = [&e](int overhead, int moves) {
-        int clock = 2000;
+    auto clock_after = [&e](int clock, int inc, int moves) {
         for (int i = 0; i < moves && clock > 0; ++i) {
             e.limits = SearchLimits{};
-            e.move_overhead = overhead;
             e.limits.wtime = clock;
+            e.limits.winc = inc;
             e.limits.time_given[WHITE] = 1;
             allocate_time(e);
-            clock -= e.limits.budget + 2 + 6;
+            clock -= e.limits.budget + 3;
+            if (clock > 0) clock += inc;
         }
         return clock;
     };
-    EXPECT_GT(clock_after(DEFAULT_MOVE_OVERHEAD_MS, 150), 0);
-    EXPECT_LE(clock_after(0, 80), 0);
+    EXPECT_GT(clock_after(2000, 0, 90), 0);
+    EXPECT_LT(clock_after(2000, 0, 40), 2000 * 2 / 5);
+    EXPECT_GT(clock_after(1000, 10, 500), 0);
 }
 
 TEST(TimeAllocation, InfiniteKeepsBudgetAndReserve) {
@@ -133,7 +138,7 @@ TEST(TimeAllocation, DebugLinesUnderUci) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
               "info string Time allocation:\n"
-              "info string Budget: 1970 Reserve: 492 (0 moves to go)\n"
+              "info string Budget: 1999 Reserve: 499 (0 moves to go)\n"
               "info string White : 60000 / 0\n"
               "info string Black : 50000 / 100\n");
 }
@@ -144,20 +149,22 @@ TEST(TimeTest, WhenTheBudgetIsSpent) {
         int movetime;
         bool given;
         bool pondering, infinite, single_move;
-        int elapsed;
+        int depth, elapsed;
         bool up;
     } rows[] = {
-        {"equal is not yet up", 0, true, false, false, false, 1000, false},
-        {"one past the budget", 0, true, false, false, false, 1001, true},
-        {"fixed move time", 1000, false, false, false, false, 1001, true},
-        {"no time limit", 0, false, false, false, false, 100000, false},
-        {"pondering", 0, true, true, false, false, 100000, false},
-        {"infinite", 0, true, false, true, false, 100000, false},
-        {"a single legal move needs no time", 0, true, false, false, true, 0, true},
-        {"a single legal move under a fixed move time", 1000, false, false, false, true, 0, true},
-        {"a single legal move without a time limit", 0, false, false, false, true, 0, false},
-        {"a single legal move while pondering", 0, true, true, false, true, 0, false},
-        {"a single legal move while analysing", 0, true, false, true, true, 0, false},
+        {"equal is not yet up", 0, true, false, false, false, 3, 1000, false},
+        {"one past the budget", 0, true, false, false, false, 3, 1001, true},
+        {"also inside the first iteration", 0, true, false, false, false, 1, 1001, true},
+        {"fixed move time", 1000, false, false, false, false, 1, 1001, true},
+        {"no time limit", 0, false, false, false, false, 3, 100000, false},
+        {"pondering", 0, true, true, false, false, 3, 100000, false},
+        {"infinite", 0, true, false, true, false, 3, 100000, false},
+        {"a single legal move needs no more than one iteration", 0, true, false, false, true, 2, 0, true},
+        {"a single legal move gets its first iteration", 0, true, false, false, true, 1, 0, false},
+        {"a single legal move under a fixed move time", 1000, false, false, false, true, 2, 0, true},
+        {"a single legal move without a time limit", 0, false, false, false, true, 2, 0, false},
+        {"a single legal move while pondering", 0, true, true, false, true, 2, 0, false},
+        {"a single legal move while analysing", 0, true, false, true, true, 2, 0, false},
     };
     for (const Row& r : rows) {
         Engine& e = fresh_engine(START_FEN);
@@ -168,8 +175,23 @@ TEST(TimeTest, WhenTheBudgetIsSpent) {
         e.pondering = r.pondering;
         e.limits.infinite = r.infinite;
         e.limits.single_move = r.single_move;
+        e.iteration_depth = r.depth;
         EXPECT_EQ(time_up(e), r.up) << r.name;
     }
+}
+
+// The elapsed time is the distance on the 32-bit clock, also across its wrap
+// from the largest value to the smallest.
+TEST(TimeTest, ElapsedTimeAcrossTheClocksWrap) {
+    struct Row {
+        int32_t start, now, elapsed;
+    } rows[] = {
+        {1000, 1250, 250},
+        {INT32_MAX - 99, INT32_MIN + 100, 200},
+        {-1, 5, 6},
+        {INT32_MIN, INT32_MAX, -1},  // a start "in the future" by one tick
+    };
+    for (const Row& r : rows) EXPECT_EQ(ms_between(r.start, r.now), r.elapsed) << r.start << " " << r.now;
 }
 
 TEST(TimeTest, ReadsTheRootSidesClockWhoeverMovesInTheTree) {

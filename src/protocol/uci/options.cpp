@@ -55,13 +55,18 @@ bool resize_reporting(Engine& e, const char* name, bool (*resize)(Engine&, uint3
 }
 
 // A size below 1 MB is refused; above the 8192 MB announced, held to it.
+// The new table is backed at once.
 bool take_table(Engine& e, const char* name, bool (*resize)(Engine&, uint32_t), const uint32_t& size_mb,
                 Value v) {
     if (v.number <= 0) {
         value_error(name, v.text);
         return false;
     }
-    return resize_reporting(e, name, resize, size_mb, clamp_table_mb(v.number));
+    const bool had = resize_reporting(e, name, resize, size_mb, clamp_table_mb(v.number));
+    // Backed now, while no clock runs: an interface may send "go" next
+    // without "isready", and backing a large table can take seconds.
+    uci_back_tables(e);
+    return had;
 }
 
 bool take_hash(Engine& e, Value v) { return take_table(e, "Hash", resize_tt, e.tt_size_mb, v); }
@@ -308,4 +313,10 @@ void allocate_tables(Engine& e) {
     resize_reporting(e, "Hash", resize_tt, e.tt_size_mb, e.tt_size_mb);
     resize_reporting(e, "Eval_Cache_MB", resize_eval_cache, e.eval_cache_mb, e.eval_cache_mb);
     resize_reporting(e, "Pawn_Info_Cache_MB", resize_pawn_cache, e.pawn_cache_mb, e.pawn_cache_mb);
+}
+
+void uci_back_tables(Engine& e) {
+    if (e.searching) return;  // the running search keeps the tables it probes
+    if (const uint32_t asked = prefault_tables(e))
+        std::printf("info string Hash %u MB cannot be backed by memory now, using %u MB\n", asked, e.tt_size_mb);
 }

@@ -151,14 +151,18 @@ bool uci_execute_line(Engine& e) {
     }
 }
 
-// The UCI main loop: identity first (the "uci" was read at start-up), then
-// one line at a time; the end of the input is taken as "quit".
+// The UCI main loop: the tables, the identity (the "uci" was read at
+// start-up), then one line at a time; the end of the input is taken as
+// "quit". The tables are backed before "uciok": the interface starts no
+// clock until it has that answer, and a first search may follow with no
+// "isready".
 [[noreturn]] void uci_loop() {
-    print_uci_identity();
     Engine e;
     engine_init(e, PROTOCOL_UCI);
     e.output = UCI_OUTPUT;
     allocate_tables(e);
+    uci_back_tables(e);
+    print_uci_identity();
     for (;;) {
         ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE);
         if (status == ReadStatus::Eof) quit_engine(e);
@@ -186,7 +190,7 @@ void uci_handle_line(Engine& e) {
         case ISREADY:
             // Fresh tables are backed here; a running search, which backs
             // the pages it touches anyway, is not held up for it.
-            if (!e.searching) prefault_tables(e);
+            uci_back_tables(e);
             std::printf("readyok\n");
             return;
         case PONDERHIT:
@@ -199,6 +203,7 @@ void uci_handle_line(Engine& e) {
             if (!setoption(e, t)) return;
             break;
         case UCINEWGAME:
+            uci_back_tables(e);
             clear_tables(e);
             reset_search_state(e);
             e.fen_version = e.option_fen_version;

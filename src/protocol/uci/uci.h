@@ -19,5 +19,8 @@ int fen_version_from_text(const char* text);
 bool setoption(Engine& e, Tokenizer& t);
 // Allocates the three tables from the option sizes, reporting any shortfall.
 void allocate_tables(Engine& e);
+// Backs fresh tables with memory (see prefault_tables), reporting a
+// transposition table reduced to what the system has.
+void uci_back_tables(Engine& e);
 // How a search speaks under UCI: info lines, "bestmove", "info string".
 extern const SearchOutput UCI_OUTPUT;

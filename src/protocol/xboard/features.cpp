@@ -132,6 +132,7 @@ void xboard_option(Engine& e, Tokenizer& args) {
         if (mb <= 0) return;
         sizes[i] = clamp_table_mb(mb);
         resize_tables(e, sizes[0], sizes[1], sizes[2]);
+        xboard_back_tables(e);
         return;
     }
     if (std::strcmp(name, "Debug") == 0) {
@@ -201,5 +202,20 @@ void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb
     resize(resize_tt, e.tt_size_mb, tt_mb, SIZE_OPTIONS[0].name);
     resize(resize_eval_cache, e.eval_cache_mb, eval_mb, SIZE_OPTIONS[1].name);
     resize(resize_pawn_cache, e.pawn_cache_mb, pawn_mb, SIZE_OPTIONS[2].name);
-    prefault_tables(e);
+}
+
+void fit_tables_to_memory(Engine& e, uint32_t total_mb) {
+    if (e.searching) {
+        e.xboard_game->pending_memory_mb = total_mb;
+        return;
+    }
+    if (!fit_tables(e, total_mb))
+        std::printf("telluser memory %u MB cannot be had, using %u MB\n", total_mb, tables_mb(e));
+}
+
+void xboard_back_tables(Engine& e) {
+    if (e.searching) return;  // the running search keeps the tables it probes
+    if (const uint32_t asked = prefault_tables(e))
+        std::printf("telluser %s %u MB cannot be backed by memory now, using %u MB\n", SIZE_OPTIONS[0].name, asked,
+                    e.tt_size_mb);
 }

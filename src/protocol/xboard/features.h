@@ -14,5 +14,11 @@ void xboard_option(Engine& e, Tokenizer& args);
 void feature_rejected(Engine& e, Tokenizer& args);
 
 // Resizes the tables whose size is not 0, or, while a search runs, keeps
-// the sizes until it has ended.
+// the sizes until it has ended. The new tables are not backed yet.
 void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb);
+// "memory N": the three tables within N megabytes together, or, while a
+// search runs, that total kept until it has ended.
+void fit_tables_to_memory(Engine& e, uint32_t total_mb);
+// Backs fresh tables with memory (see prefault_tables), telling the user of
+// a transposition table reduced to what the system has.
+void xboard_back_tables(Engine& e);

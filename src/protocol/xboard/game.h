@@ -50,6 +50,7 @@ struct XboardGame {
     char hint[12];
     // Table sizes asked for while a search ran, applied when it has ended (0 = none).
     uint32_t pending_tt_mb, pending_eval_cache_mb, pending_pawn_cache_mb;
+    uint32_t pending_memory_mb;  // a "memory" total asked for meanwhile (0 = none)
     // The last ponder or analysis search covers the game as it stands: wait
     // for a command rather than search the same position again.
     bool search_current;

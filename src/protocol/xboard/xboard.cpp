@@ -102,8 +102,11 @@ void take_back(Engine& e) {
     if (running) e.limits.start_time = now_ms();
 }
 
+// The tables are backed here: the interface sends "memory" (the first
+// setting of a game) just before "new", and a game's clocks start after it.
 void new_game(Engine& e) {
     XboardGame& g = *e.xboard_game;
+    xboard_back_tables(e);
     set_start_position(g.position);
     game_changed(e);
     enter_idle(e);
@@ -195,13 +198,12 @@ void set_board(Engine& e, Tokenizer& args) {
     record_clocks(g);
 }
 
-// "memory": the three tables together take N megabytes (the transposition
-// table held to 1..8192 of them).
+// "memory": the three tables together take at most N megabytes, the most
+// the engine may use in all; they are backed at the "new" that follows.
 void set_memory(Engine& e, Tokenizer& args) {
     const char* value = next_token(args);
     if (!value) return;
-    const int32_t n = parse_int(value);
-    resize_tables(e, clamp_table_mb(int64_t(n) - 4), 3, 1);
+    fit_tables_to_memory(e, clamp_table_mb(parse_int(value)));
 }
 
 // "egtpath syzygy PATH": the Syzygy tables of the folders in PATH (the rest
@@ -498,10 +500,15 @@ bool run_search(Engine& e) {
     bool searched = search_root(e);
     e.stop_search = true;
     e.pondering = false;
+    if (g.pending_memory_mb) {
+        fit_tables_to_memory(e, g.pending_memory_mb);
+        g.pending_memory_mb = 0;
+    }
     if (g.pending_tt_mb || g.pending_eval_cache_mb || g.pending_pawn_cache_mb) {
         resize_tables(e, g.pending_tt_mb, g.pending_eval_cache_mb, g.pending_pawn_cache_mb);
         g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
     }
+    xboard_back_tables(e);
     while (take_deferred_line(e)) xboard_handle_line(e);
     return searched;
 }
