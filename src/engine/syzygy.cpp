@@ -29,6 +29,7 @@
 #include <tbprobe.h>
 
 #include "board/fen.h"
+#include "core/platform.h"
 #include "engine/syzygy_checksums.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
@@ -341,8 +342,14 @@ bool sample_position(const char* stem, SampleRandom& rng, Position& pos) {
     return false;
 }
 
+// The sample of each table: a WDL file is probed in 200 positions and all
+// their successors, a DTZ file at 20 roots. The 3- to 5-piece tables cost
+// a few milliseconds each; once the test of a load has run for a second,
+// each further table gets one probe alone (the one that makes the library
+// set the table up, where a damaged header kills it).
 constexpr int SAMPLES_PER_TABLE = 200;
 constexpr int DTZ_SAMPLES_PER_TABLE = 20;
+constexpr int SAMPLE_BUDGET_MS = 1000;
 
 // Does the table hold on the sample? For a WDL file each position's result
 // must be the best of its successors' (the 50-move rule left aside: a cursed
@@ -355,18 +362,18 @@ bool table_consistent(const char* name, int samples) {
     const bool dtz = std::strcmp(name + length - 5, ".rtbz") == 0;
     SampleRandom rng{name_key(name, length)};
     static Position pos;  // large (its undo stack): not on the stack of a child
-    int dtz_probes = 0;
-    for (int i = 0; i < samples; ++i) {
+    const int wanted = dtz ? std::min(samples, DTZ_SAMPLES_PER_TABLE) : samples;
+    for (int tried = 0, probed = 0; probed < wanted && tried < 4 * wanted + 20; ++tried) {
         if (!sample_position(stem, rng, pos)) continue;
         const int wdl = raw_wdl(pos);
         if (wdl == SYZYGY_FAILED) continue;
+        ++probed;
         if (dtz) {
             const Bitboards b = bitboards_of(pos);
             const unsigned r = tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
                                              b.pawns, 0, 0, b.ep, b.white_to_move, nullptr);
             if (r == TB_RESULT_FAILED || r == TB_RESULT_CHECKMATE || r == TB_RESULT_STALEMATE) continue;
             if (sign(int(TB_GET_WDL(r)) - 2) != sign(wdl)) return false;
-            if (++dtz_probes == DTZ_SAMPLES_PER_TABLE) return true;
             continue;
         }
         MoveEntry storage[MAX_MOVES];
@@ -399,7 +406,8 @@ constexpr int CHILD_TIMEOUT_MS = 3000;  // for one table's test; the slowest see
 // In the child: opens the folder and tests tables first.. of order, writing
 // 'R' when the tables are open, then one byte for each ('1' sound, '0' not) and ending after a bad one, so that
 // the next child does not open it. The child never returns.
-[[noreturn]] void test_in_child(const char* folder, const TableSet& set, const int* order, int first, int out) {
+[[noreturn]] void test_in_child(const char* folder, const TableSet& set, const int* order, int first, int out,
+                                int32_t started) {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
         dup2(null, 1);
@@ -408,7 +416,9 @@ constexpr int CHILD_TIMEOUT_MS = 3000;  // for one table's test; the slowest see
     const char ready = 'R';
     if (!tb_init(folder) || write(out, &ready, 1) != 1) _exit(2);
     for (int i = first; i < set.count; ++i) {
-        const bool sound = table_consistent(set.name[order[i]], SAMPLES_PER_TABLE);
+        const int32_t elapsed = int32_t(uint32_t(now_ms()) - uint32_t(started));  // across a wrap too
+        const int samples = elapsed < SAMPLE_BUDGET_MS ? SAMPLES_PER_TABLE : 1;
+        const bool sound = table_consistent(set.name[order[i]], samples);
         const char verdict = sound ? '1' : '0';
         if (write(out, &verdict, 1) != 1 || !sound) _exit(1);
     }
@@ -427,13 +437,14 @@ void test_tables(const char* folder, const TableSet& set, bool* sound, const cha
                      [&](int a, int b) { return std::strlen(set.name[a]) < std::strlen(set.name[b]); });
     std::fflush(stdout);
     std::fflush(stderr);
+    const int32_t started = now_ms();
     for (int next = 0; next < set.count;) {
         int ends[2];
         if (pipe(ends) != 0) return;
         const pid_t child = fork();
         if (child == 0) {
             close(ends[0]);
-            test_in_child(folder, set, order, next, ends[1]);
+            test_in_child(folder, set, order, next, ends[1], started);
         }
         close(ends[1]);
         if (child < 0) {
