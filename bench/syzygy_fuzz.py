@@ -218,11 +218,13 @@ def main():
         jobs.append((args, i, name, rng.choice(KINDS), rng.randrange(1 << 30), rng.sample(pool[name[:-5]], args.positions)))
     counts = collections.Counter()
     by_kind = collections.defaultdict(collections.Counter)
+    by_suffix = collections.defaultdict(collections.Counter)
     bad = []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as ex:
         for kind, name, outcome, detail in ex.map(run_mutant, jobs):
             counts[outcome] += 1
             by_kind[kind][outcome] += 1
+            by_suffix[name[-4:]][outcome] += 1
             if outcome in ("death", "hang", "misled", "weaker"):
                 bad.append("%s %s %s: %s" % (outcome, kind, name, detail))
     print("mutants: %d; deaths: %d, hangs: %d, misled: %d, weaker without the caught table: %d, caught: %d, "
@@ -231,6 +233,8 @@ def main():
               counts["live"], counts["unseen"]))
     for kind in sorted(by_kind):
         print("  %-9s %s" % (kind, ", ".join("%s %d" % kv for kv in sorted(by_kind[kind].items()))))
+    for suffix in sorted(by_suffix):
+        print("  %-9s %s" % (suffix, ", ".join("%s %d" % kv for kv in sorted(by_suffix[suffix].items()))))
     for line in bad:
         print("  " + line)
     return 0 if not (counts["death"] or counts["hang"]) else 1

@@ -103,6 +103,18 @@ Bitboards bitboards_of(const Position& pos) {
                      pos.ep_square == NO_SQUARE ? 0u : unsigned(pos.ep_square), pos.side == WHITE};
 }
 
+// The library's promotion code (1 queen .. 4 knight) as a piece type.
+int promotion_of(unsigned code) {
+    static constexpr int PIECE[5] = {NONE, QUEEN, ROOK, BISHOP, KNIGHT};
+    return code <= 4 ? PIECE[code] : -1;
+}
+
+// Whether the library's squares and promotion code of a move name m (its
+// root moves and its root results encode moves differently).
+bool names_move(Move m, unsigned from, unsigned to, unsigned promotes) {
+    return int(from) == from_square(m) && int(to) == to_square(m) && promotion_of(promotes) == promotion_piece(m);
+}
+
 // ---- Looking at the files before the library does.
 //
 // The library trusts its files: a bad offset in one sends it into endless
@@ -292,6 +304,14 @@ int raw_wdl(const Position& pos) {
     return r == TB_RESULT_FAILED ? SYZYGY_FAILED : int(r) - 2;
 }
 
+// The library's ranking of the root moves of pos by the distance tables, its
+// half-move clock taken as 0 (see tb_probe_root).
+unsigned raw_root(const Position& pos, unsigned* results) {
+    const Bitboards b = bitboards_of(pos);
+    return tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0, b.ep,
+                         b.white_to_move, results);
+}
+
 int sign(int v) { return (v > 0) - (v < 0); }
 
 // A random legal position of the table's material (either colour may hold
@@ -342,19 +362,21 @@ bool sample_position(const char* stem, SampleRandom& rng, Position& pos) {
     return false;
 }
 
-// The sample of each table: a WDL file is probed in 200 positions and all
-// their successors, a DTZ file at 20 roots. The 3- to 5-piece tables cost
-// a few milliseconds each; once the test of a load has run for a second,
+// The sample of each table: a WDL file is probed in 128 positions and all
+// their successors, a DTZ file at 16 roots and all their moves. A 3- or
+// 4-piece table costs one to two milliseconds; once the test of a load has
+// run for a second,
 // each further table gets one probe alone (the one that makes the library
 // set the table up, where a damaged header kills it).
-constexpr int SAMPLES_PER_TABLE = 200;
-constexpr int DTZ_SAMPLES_PER_TABLE = 20;
+constexpr int SAMPLES_PER_TABLE = 128;
+constexpr int DTZ_SAMPLES_PER_TABLE = 16;
 constexpr int SAMPLE_BUDGET_MS = 1000;
 
 // Does the table hold on the sample? For a WDL file each position's result
 // must be the best of its successors' (the 50-move rule left aside: a cursed
-// win counts as a win); for a DTZ file the result it gives the root must agree
-// in sign with the WDL probe. Positions the tables do not cover are skipped.
+// win counts as a win); for a DTZ file the results it gives the root and each
+// root move must agree in sign with the WDL probes. Positions the tables do
+// not cover are skipped.
 bool table_consistent(const char* name, int samples) {
     const int length = int(std::strlen(name));
     char stem[NAME_SIZE];
@@ -368,18 +390,31 @@ bool table_consistent(const char* name, int samples) {
         const int wdl = raw_wdl(pos);
         if (wdl == SYZYGY_FAILED) continue;
         ++probed;
-        if (dtz) {
-            const Bitboards b = bitboards_of(pos);
-            const unsigned r = tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
-                                             b.pawns, 0, 0, b.ep, b.white_to_move, nullptr);
-            if (r == TB_RESULT_FAILED || r == TB_RESULT_CHECKMATE || r == TB_RESULT_STALEMATE) continue;
-            if (sign(int(TB_GET_WDL(r)) - 2) != sign(wdl)) return false;
-            continue;
-        }
         MoveEntry storage[MAX_MOVES];
         MoveList list;
         movelist_init(list, storage, pos);
         generate_moves(list);
+        if (dtz) {
+            // The library ranks every root move by the distance stored for
+            // the position it leads to: each move's result must agree in
+            // sign with the WDL table's for that position.
+            unsigned results[TB_MAX_MOVES];
+            const unsigned r = raw_root(pos, results);
+            if (r == TB_RESULT_FAILED || r == TB_RESULT_CHECKMATE || r == TB_RESULT_STALEMATE) continue;
+            if (sign(int(TB_GET_WDL(r)) - 2) != sign(wdl)) return false;
+            for (int j = 0; j < TB_MAX_MOVES && results[j] != TB_RESULT_FAILED; ++j) {
+                const MoveEntry* m = list.begin;
+                while (m != list.end && !names_move(m->move, TB_GET_FROM(results[j]), TB_GET_TO(results[j]),
+                                                    TB_GET_PROMOTES(results[j])))
+                    ++m;
+                if (m == list.end) return false;  // no such move
+                make_move(pos, m->move);
+                const int value = count_legal_moves(pos) == 0 ? (pos.in_check ? -2 : 0) : raw_wdl(pos);
+                unmake_move(pos);
+                if (value != SYZYGY_FAILED && sign(int(TB_GET_WDL(results[j])) - 2) != -sign(value)) return false;
+            }
+            continue;
+        }
         int best = -2;
         bool covered = true;
         for (const MoveEntry* m = list.begin; m != list.end && covered; ++m) {
@@ -554,18 +589,6 @@ bool repeated_since_zeroing(const Position& pos) {
         for (int j = i + 2; j < n; j += 2)
             if (keys[i] == keys[j]) return true;
     return false;
-}
-
-// The library's promotion code (1 queen .. 4 knight) as a piece type.
-int promotion_of(unsigned code) {
-    static constexpr int PIECE[5] = {NONE, QUEEN, ROOK, BISHOP, KNIGHT};
-    return code <= 4 ? PIECE[code] : -1;
-}
-
-// Whether the library's squares and promotion code of a move name m (its
-// root moves and its root results encode moves differently).
-bool names_move(Move m, unsigned from, unsigned to, unsigned promotes) {
-    return int(from) == from_square(m) && int(to) == to_square(m) && promotion_of(promotes) == promotion_piece(m);
 }
 
 // The root result a rank stands for; bound is the lowest rank of a win.
