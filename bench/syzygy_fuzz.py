@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Damaged-table fuzzing: mutates one table file at a time (random bytes
 anywhere or in the header, zeroed ranges, truncations, a random tail,
-everything random after the header, another table under the name), starts
+everything random after the header, another table under the name, and the
+damage found in use: zeroed after 64 bytes, bytes 36-37 ff ff, a symbol
+index past its table, cut to 144 bytes, the last 40 % random), starts
 the engine on the sound tables with the mutant in its file's place, and
 searches positions of that table's material. Counts per mutant:
 
@@ -112,10 +114,25 @@ def mutate(data, kind, rng, others):
         d[64:] = bytes(rng.randrange(256) for _ in range(max(0, n - 64)))
     elif kind == "other":
         d = bytearray(rng.choice(others))
+    # The damage found in use: an interrupted download into a preallocated
+    # file, two bytes of the symbol count, a symbol index past its table, a
+    # file cut to 144 bytes, its last 40 % random.
+    elif kind == "zero64":
+        d[64:] = bytes(max(0, n - 64))
+    elif kind == "count":
+        d[36:38] = b"\xff\xff"
+    elif kind == "symbol":
+        d[38:41] = b"\xfe\xff\x7f"
+    elif kind == "cut144":
+        del d[144:]
+    elif kind == "last40":
+        a = n * 6 // 10
+        d[a:] = bytes(rng.randrange(256) for _ in range(n - a))
     return bytes(d)
 
 
-KINDS = ["bytes", "bytes", "bytes", "header", "header", "zero", "truncate", "tail", "random64", "other"]
+KINDS = ["bytes", "bytes", "bytes", "header", "header", "zero", "truncate", "tail", "random64", "other",
+         "zero64", "count", "symbol", "cut144", "last40"]
 
 
 def run_mutant(job):
@@ -126,8 +143,12 @@ def run_mutant(job):
     data = open(os.path.join(sound_dir, name), "rb").read()
     others = [open(os.path.join(sound_dir, f), "rb").read() for f in files if f != name and f[-5:] == name[-5:]]
     mutant = data
-    while mutant == data:
+    for _ in range(20):
         mutant = mutate(data, kind, rng, others)
+        if mutant != data:
+            break
+    else:
+        return kind, name, "same", ""  # (an 80-byte file cut to 144 bytes)
     folder = tempfile.mkdtemp(prefix="tavik-fuzz-")
     try:
         for f in files:
@@ -227,9 +248,9 @@ def main():
             by_suffix[name[-4:]][outcome] += 1
             if outcome in ("death", "hang", "misled", "weaker"):
                 bad.append("%s %s %s: %s" % (outcome, kind, name, detail))
-    print("mutants: %d; deaths: %d, hangs: %d, misled: %d, weaker without the caught table: %d, caught: %d, "
+    print("mutants: %d (%d unchanged by their damage); deaths: %d, hangs: %d, misled: %d, weaker without the caught table: %d, caught: %d, "
           "uncaught with live damage: %d, uncaught unseen: %d" % (
-              args.mutants, counts["death"], counts["hang"], counts["misled"], counts["weaker"], counts["caught"],
+              args.mutants, counts["same"], counts["death"], counts["hang"], counts["misled"], counts["weaker"], counts["caught"],
               counts["live"], counts["unseen"]))
     for kind in sorted(by_kind):
         print("  %-9s %s" % (kind, ", ".join("%s %d" % kv for kv in sorted(by_kind[kind].items()))))
