@@ -1,11 +1,14 @@
-// Syzygy tablebases through the Fathom probing library: the folders are
-// checked and their table files counted before the library sees them, so that
-// a bad path leaves the tables in use; every probe runs under a guard that
-// turns a fault inside a damaged file into a failed probe.
+// Syzygy tablebases through the Fathom probing library. The library trusts
+// its files, so no file reaches it unchecked: each one is looked at alone,
+// the sound ones are linked into a private folder, and a child process opens
+// that folder and probes every table before this process does. Every probe
+// still runs under a guard that turns a fault inside a table into a failed
+// probe.
 #include "engine/syzygy.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/types.h"
@@ -13,50 +16,70 @@
 #if defined(TAVIK_SYZYGY)
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <tbprobe.h>
 
+#include "board/fen.h"
+#include "core/platform.h"
+#include "engine/syzygy_checksums.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+
 namespace {
 
 // The library's tables are process-wide, so the little this module knows
-// about them is too: the path and the table count they were opened with, the
-// largest table that may be probed (0 switches probing off), and the state of
-// the fault guard, which a signal handler can reach only this way.
+// about them is too: which files they were opened from, the largest table
+// that may be probed (0 switches probing off), and the state of the fault
+// guard, which a signal handler can reach only this way.
 constexpr int PATH_CAPACITY = 4096;
-constexpr char SEPARATOR_TEXT[2] = {SYZYGY_PATH_SEPARATOR, 0};
-char opened_path[PATH_CAPACITY];
-int opened_tables = -1;  // WDL plus DTZ files when opened; -1 never or no longer trusted
+bool tables_trusted = false;  // opened, and no probe has faulted since
+uint64_t opened_key = 0;      // the files they were opened from
+SyzygyLoad last_load;         // what opening them said
 int largest = 0;
 sigjmp_buf fault_jump;
 volatile sig_atomic_t probing = 0;
-struct sigaction previous_segv, previous_bus;
+constexpr int GUARDED_SIGNALS = 3;
+constexpr int GUARDED[GUARDED_SIGNALS] = {SIGSEGV, SIGBUS, SIGABRT};
+struct sigaction previous_action[GUARDED_SIGNALS];
 bool guard_installed = false;
+// The handler's own stack: a probe that recursed until the stack ran out
+// still reaches the handler.
+alignas(16) char guard_stack[64 * 1024];
 
-// A fault while a probe reads a table leaves the probe; any other fault is
-// handed back to whoever handled it before (the returning instruction faults
-// again under the old action).
+// A fault while a probe reads a table leaves the probe: a wild read, a stack
+// exhausted by endless recursion, or the library's assertion failing (it
+// aborts). Any other such signal is handed back to whoever handled it
+// before: a fault repeats under the old action, and abort raises again.
 void on_fault(int sig) {
     if (probing) {
         probing = 0;
         siglongjmp(fault_jump, 1);
     }
-    sigaction(sig, sig == SIGBUS ? &previous_bus : &previous_segv, nullptr);
+    for (int i = 0; i < GUARDED_SIGNALS; ++i)
+        if (GUARDED[i] == sig) sigaction(sig, &previous_action[i], nullptr);
 }
 
 void install_guard() {
     if (guard_installed) return;
+    stack_t stack{};
+    stack.ss_sp = guard_stack;
+    stack.ss_size = sizeof guard_stack;
+    sigaltstack(&stack, nullptr);
     struct sigaction a {};
     a.sa_handler = on_fault;
     // Not blocked while handled: the jump out does not restore the mask.
-    a.sa_flags = SA_NODEFER;
+    a.sa_flags = SA_NODEFER | SA_ONSTACK;
     sigemptyset(&a.sa_mask);
-    sigaction(SIGSEGV, &a, &previous_segv);
-    sigaction(SIGBUS, &a, &previous_bus);
+    for (int i = 0; i < GUARDED_SIGNALS; ++i) sigaction(GUARDED[i], &a, &previous_action[i]);
     guard_installed = true;
 }
 
@@ -64,7 +87,7 @@ void install_guard() {
 // tables again.
 void switch_off_after_fault() {
     largest = 0;
-    opened_tables = -1;
+    tables_trusted = false;
 }
 
 struct Bitboards {
@@ -80,7 +103,29 @@ Bitboards bitboards_of(const Position& pos) {
                      pos.ep_square == NO_SQUARE ? 0u : unsigned(pos.ep_square), pos.side == WHITE};
 }
 
-// ---- Looking at the folders before the library does.
+// The library's promotion code (1 queen .. 4 knight) as a piece type.
+int promotion_of(unsigned code) {
+    static constexpr int PIECE[5] = {NONE, QUEEN, ROOK, BISHOP, KNIGHT};
+    return code <= 4 ? PIECE[code] : -1;
+}
+
+// Whether the library's squares and promotion code of a move name m (its
+// root moves and its root results encode moves differently).
+bool names_move(Move m, unsigned from, unsigned to, unsigned promotes) {
+    return int(from) == from_square(m) && int(to) == to_square(m) && promotion_of(promotes) == promotion_piece(m);
+}
+
+// ---- Looking at the files before the library does.
+//
+// The library trusts its files: a bad offset in one sends it into endless
+// recursion, a failed assertion or a write through a wild pointer. So it is
+// never shown a file straight from the user's folders. Each table file is
+// checked on its own (a regular file, 16 bytes beyond a multiple of 64 long,
+// its kind's magic number, and ending with the checksum published for its
+// name), the sound ones are linked into a private folder, and a child
+// process opens that folder and probes every table on a sample of positions
+// for consistency; a table that kills the child, hangs it or contradicts
+// itself is unlinked again. Only then does this process open the folder.
 
 enum TableKind { WDL_TABLE = 0, DTZ_TABLE = 1 };
 
@@ -103,28 +148,30 @@ int pieces_of_name(const char* stem, int length) {
     return i == length && pieces >= 3 && pieces <= SYZYGY_MAX_PIECES ? pieces : 0;
 }
 
-// A table file is 16 bytes beyond a multiple of 64 long and starts with its
-// kind's magic number; the library maps nothing else.
-bool table_file_sound(const char* file, TableKind kind) {
+// Why a file is left out; nullptr when it is sound. The file is opened only
+// once it is known to be a regular file, and without blocking even then (a
+// FIFO put in its place in between would otherwise wait for a writer).
+const char* file_fault(const char* file, const char* name, TableKind kind) {
     static constexpr unsigned char MAGIC[2][4] = {{0x71, 0xe8, 0x23, 0x5d}, {0xd7, 0x66, 0x0c, 0xa5}};
-    const int fd = open(file, O_RDONLY);
-    if (fd < 0) return false;
     struct stat st {};
-    unsigned char head[4] = {0, 0, 0, 0};
-    const bool sound = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_size & 63) == 16 &&
-                       read(fd, head, 4) == 4 && std::memcmp(head, MAGIC[kind], 4) == 0;
+    if (stat(file, &st) != 0) return "cannot be read";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if ((st.st_size & 63) != 16 || st.st_size < 80) return "wrong size";
+    const int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return "cannot be read";
+    unsigned char head[4] = {0, 0, 0, 0}, tail[16] = {0};
+    struct stat opened {};
+    const char* fault = nullptr;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != st.st_size ||
+        pread(fd, head, 4, 0) != 4 || pread(fd, tail, 16, st.st_size - 16) != 16)
+        fault = "cannot be read";
+    else if (std::memcmp(head, MAGIC[kind], 4) != 0)
+        fault = "wrong header";
+    else if (std::memcmp(tail, syzygy_published_tail(name), 16) != 0)
+        fault = "wrong checksum";
     close(fd);
-    return sound;
+    return fault;
 }
-
-// Table names seen so far, by kind: a name in two folders is one table (the
-// library takes the first folder's file).
-constexpr int NAME_CAPACITY = 4096;
-struct TableCount {
-    uint64_t seen[2][NAME_CAPACITY];
-    int count[2];
-    int damaged;
-};
 
 uint64_t name_key(const char* s, int length) {
     uint64_t h = 1469598103934665603ULL;
@@ -132,21 +179,47 @@ uint64_t name_key(const char* s, int length) {
     return h;
 }
 
-void count_table(TableCount& c, TableKind kind, uint64_t key) {
-    for (int i = 0; i < c.count[kind]; ++i)
-        if (c.seen[kind][i] == key) return;
-    if (c.count[kind] < NAME_CAPACITY) c.seen[kind][c.count[kind]++] = key;
+// The sound table files of a path, by name; a name in two folders is one
+// table (the first folder's sound file).
+constexpr int FILE_CAPACITY = 4096;
+constexpr int NAME_SIZE = 16;
+struct TableSet {
+    char name[FILE_CAPACITY][NAME_SIZE];
+    uint64_t folder_key[FILE_CAPACITY];  // of the folder, the file's identity and its age
+    int folder_start[FILE_CAPACITY], folder_length[FILE_CAPACITY];  // that folder in the load's path
+    int count;
+};
+
+bool in_set(const TableSet& set, const char* name) {
+    for (int i = 0; i < set.count; ++i)
+        if (std::strcmp(set.name[i], name) == 0) return true;
+    return false;
 }
 
-// Counts the sound table files of one folder; false when it is no folder.
-bool scan_folder(const char* folder, TableCount& c) {
-    DIR* dir = opendir(folder);
+void report_damaged(SyzygyLoad& r, const char* folder, int folder_length, const char* name, const char* why) {
+    ++r.damaged;
+    if (r.error_count < SYZYGY_ERROR_LINES)
+        std::snprintf(r.errors[r.error_count++], SYZYGY_MESSAGE_SIZE,
+                      "Error: damaged Syzygy table %.*s/%s (%s), left out", std::min(folder_length, 200), folder, name,
+                      why);
+}
+
+// Links the sound table files of one folder into links; false when it is no
+// folder (or cannot be named absolutely).
+bool scan_folder(const char* path, int start, int length, const char* links, TableSet& set, SyzygyLoad& r) {
+    char folder[PATH_CAPACITY];
+    std::snprintf(folder, sizeof folder, "%.*s", length, path + start);
+    char absolute[PATH_MAX];
+    if (!realpath(folder, absolute)) return false;
+    DIR* dir = opendir(absolute);
     if (!dir) return false;
+    const uint64_t folder_key = name_key(absolute, int(std::strlen(absolute)));
+    struct stat st {};
     while (const dirent* d = readdir(dir)) {
         const char* name = d->d_name;
-        const int length = int(std::strlen(name));
-        if (length < 8 || name[length - 5] != '.') continue;
-        const char* suffix = name + length - 5;
+        const int name_length = int(std::strlen(name));
+        if (name_length < 8 || name_length >= NAME_SIZE || name[name_length - 5] != '.') continue;
+        const char* suffix = name + name_length - 5;
         TableKind kind;
         if (std::strcmp(suffix, ".rtbw") == 0)
             kind = WDL_TABLE;
@@ -154,19 +227,317 @@ bool scan_folder(const char* folder, TableCount& c) {
             kind = DTZ_TABLE;
         else
             continue;
-        if (!pieces_of_name(name, length - 5)) continue;
-        char file[PATH_CAPACITY + 300];
-        std::snprintf(file, sizeof file, "%s/%s", folder, name);
-        if (!table_file_sound(file, kind)) {
-            ++c.damaged;
+        // Only the standard names are tables the library looks for.
+        if (!pieces_of_name(name, name_length - 5) || !syzygy_published_tail(name) || in_set(set, name)) continue;
+        char file[PATH_MAX + NAME_SIZE + 2], link[PATH_CAPACITY + NAME_SIZE + 2];
+        std::snprintf(file, sizeof file, "%s/%s", absolute, name);
+        if (const char* why = file_fault(file, name, kind)) {
+            report_damaged(r, folder, length, name, why);
             continue;
         }
-        count_table(c, kind, name_key(name, length));
+        // The file as it is now: a file replaced or rewritten since is another.
+        if (stat(file, &st) != 0) continue;
+        const uint64_t file_key[4] = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                                      uint64_t(st.st_mtim.tv_sec) * 1000000000ULL + uint64_t(st.st_mtim.tv_nsec)};
+        std::snprintf(link, sizeof link, "%s/%s", links, name);
+        if (set.count == FILE_CAPACITY || symlink(file, link) != 0) continue;
+        std::snprintf(set.name[set.count], NAME_SIZE, "%s", name);
+        set.folder_start[set.count] = start;
+        set.folder_length[set.count] = length;
+        set.folder_key[set.count++] =
+            folder_key ^ name_key(reinterpret_cast<const char*>(file_key), int(sizeof file_key));
     }
     closedir(dir);
     return true;
 }
 
+// The private folder the library opens: links to the files that passed.
+// It lives as long as its tables are open and goes at exit.
+char link_folder[PATH_CAPACITY];
+
+void remove_folder(const char* folder) {
+    if (!folder[0]) return;
+    if (DIR* dir = opendir(folder)) {
+        while (const dirent* d = readdir(dir)) {
+            if (d->d_name[0] == '.') continue;
+            char file[PATH_CAPACITY + 300];
+            std::snprintf(file, sizeof file, "%s/%s", folder, d->d_name);
+            unlink(file);
+        }
+        closedir(dir);
+    }
+    rmdir(folder);
+}
+
+void remove_link_folder() { remove_folder(link_folder); }
+
+// A fresh private folder in out; false when none can be made.
+bool make_link_folder(char* out, int capacity) {
+    const char* tmp = std::getenv("TMPDIR");
+    if (!tmp || !tmp[0]) tmp = "/tmp";
+    if (std::snprintf(out, size_t(capacity), "%s/tavik-tables-XXXXXX", tmp) >= capacity) return false;
+    return mkdtemp(out) != nullptr;
+}
+
+// ---- The consistency test, run in a child process.
+
+// A small generator for the sample positions, seeded by the table's name so
+// that a table is always tested on the same positions.
+struct SampleRandom {
+    uint64_t state;
+    uint64_t next() {
+        state += 0x9e3779b97f4a7c15ULL;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+};
+
+// The library's win/draw/loss of pos for the side to move (-2..2), its
+// half-move clock taken as 0; SYZYGY_FAILED when it has none.
+int raw_wdl(const Position& pos) {
+    const Bitboards b = bitboards_of(pos);
+    const unsigned r =
+        tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0, b.ep,
+                     b.white_to_move);
+    return r == TB_RESULT_FAILED ? SYZYGY_FAILED : int(r) - 2;
+}
+
+// The library's ranking of the root moves of pos by the distance tables, its
+// half-move clock taken as 0 (see tb_probe_root).
+unsigned raw_root(const Position& pos, unsigned* results) {
+    const Bitboards b = bitboards_of(pos);
+    return tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0, b.ep,
+                         b.white_to_move, results);
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// A random legal position of the table's material (either colour may hold
+// the first side's pieces), or false after too many tries.
+bool sample_position(const char* stem, SampleRandom& rng, Position& pos) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char board[64];
+        std::memset(board, 0, sizeof board);
+        const bool flip = rng.next() & 1;
+        bool placed = true;
+        int side = 0;
+        for (const char* c = stem; *c && placed; ++c) {
+            if (*c == 'v') {
+                side = 1;
+                continue;
+            }
+            const bool white = (side == 0) != flip;
+            int square;
+            int tries = 0;
+            do {
+                square = int(rng.next() % 64);
+            } while ((board[square] || (*c == 'P' && (square < 8 || square >= 56))) && ++tries < 200);
+            if (tries >= 200) placed = false;
+            board[square] = char(white ? *c : *c - 'A' + 'a');
+        }
+        if (!placed) continue;
+        char fen[FEN_BUFFER_SIZE];
+        int n = 0;
+        for (int rank = 7; rank >= 0; --rank) {
+            int empty = 0;
+            for (int file = 0; file < 8; ++file) {
+                const char piece = board[8 * rank + file];
+                if (!piece) {
+                    ++empty;
+                    continue;
+                }
+                if (empty) fen[n++] = char('0' + empty);
+                empty = 0;
+                fen[n++] = piece;
+            }
+            if (empty) fen[n++] = char('0' + empty);
+            if (rank) fen[n++] = '/';
+        }
+        std::snprintf(fen + n, sizeof fen - size_t(n), " %c - - 0 1", rng.next() & 1 ? 'w' : 'b');
+        int version = 0;
+        if (parse_fen(pos, fen, version)) return true;
+    }
+    return false;
+}
+
+// The sample of each table: a WDL file is probed in 128 positions and all
+// their successors, a DTZ file at 16 roots and all their moves. A 3- or
+// 4-piece table costs one to two milliseconds; once the test of a load has
+// run for a second,
+// each further table gets one probe alone (the one that makes the library
+// set the table up, where a damaged header kills it).
+constexpr int SAMPLES_PER_TABLE = 128;
+constexpr int DTZ_SAMPLES_PER_TABLE = 16;
+constexpr int SAMPLE_BUDGET_MS = 1000;
+
+// Does the table hold on the sample? For a WDL file each position's result
+// must be the best of its successors' (the 50-move rule left aside: a cursed
+// win counts as a win); for a DTZ file the results it gives the root and each
+// root move must agree in sign with the WDL probes. Positions the tables do
+// not cover are skipped.
+bool table_consistent(const char* name, int samples) {
+    const int length = int(std::strlen(name));
+    char stem[NAME_SIZE];
+    std::snprintf(stem, sizeof stem, "%.*s", length - 5, name);
+    const bool dtz = std::strcmp(name + length - 5, ".rtbz") == 0;
+    SampleRandom rng{name_key(name, length)};
+    static Position pos;  // large (its undo stack): not on the stack of a child
+    const int wanted = dtz ? std::min(samples, DTZ_SAMPLES_PER_TABLE) : samples;
+    for (int tried = 0, probed = 0; probed < wanted && tried < 4 * wanted + 20; ++tried) {
+        if (!sample_position(stem, rng, pos)) continue;
+        const int wdl = raw_wdl(pos);
+        if (wdl == SYZYGY_FAILED) continue;
+        ++probed;
+        MoveEntry storage[MAX_MOVES];
+        MoveList list;
+        movelist_init(list, storage, pos);
+        generate_moves(list);
+        if (dtz) {
+            // The library ranks every root move by the distance stored for
+            // the position it leads to: each move's result must agree in
+            // sign with the WDL table's for that position.
+            unsigned results[TB_MAX_MOVES];
+            const unsigned r = raw_root(pos, results);
+            if (r == TB_RESULT_FAILED || r == TB_RESULT_CHECKMATE || r == TB_RESULT_STALEMATE) continue;
+            if (sign(int(TB_GET_WDL(r)) - 2) != sign(wdl)) return false;
+            for (int j = 0; j < TB_MAX_MOVES && results[j] != TB_RESULT_FAILED; ++j) {
+                const MoveEntry* m = list.begin;
+                while (m != list.end && !names_move(m->move, TB_GET_FROM(results[j]), TB_GET_TO(results[j]),
+                                                    TB_GET_PROMOTES(results[j])))
+                    ++m;
+                if (m == list.end) return false;  // no such move
+                make_move(pos, m->move);
+                const int value = count_legal_moves(pos) == 0 ? (pos.in_check ? -2 : 0) : raw_wdl(pos);
+                unmake_move(pos);
+                if (value != SYZYGY_FAILED && sign(int(TB_GET_WDL(results[j])) - 2) != -sign(value)) return false;
+            }
+            continue;
+        }
+        int best = -2;
+        bool covered = true;
+        for (const MoveEntry* m = list.begin; m != list.end && covered; ++m) {
+            make_move(pos, m->move);
+            int value;
+            if (count_legal_moves(pos) == 0)
+                value = pos.in_check ? -2 : 0;
+            else
+                value = raw_wdl(pos);
+            unmake_move(pos);
+            if (value == SYZYGY_FAILED)
+                covered = false;
+            else
+                best = std::max(best, -sign(value));
+        }
+        if (list.begin == list.end) continue;  // mate or stalemate: the tables hold nothing for it
+        if (covered && sign(best) != sign(wdl)) return false;
+    }
+    return true;
+}
+
+constexpr int CHILD_TIMEOUT_MS = 3000;  // for one table's test; the slowest seen takes a few ms
+
+// In the child: opens the folder and tests tables first.. of order, writing
+// 'R' when the tables are open, then one byte for each ('1' sound, '0' not) and ending after a bad one, so that
+// the next child does not open it. The child never returns.
+[[noreturn]] void test_in_child(const char* folder, const TableSet& set, const int* order, int first, int out,
+                                int32_t started) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+    }
+    const char ready = 'R';
+    if (!tb_init(folder) || write(out, &ready, 1) != 1) _exit(2);
+    for (int i = first; i < set.count; ++i) {
+        const int32_t elapsed = int32_t(uint32_t(now_ms()) - uint32_t(started));  // across a wrap too
+        const int samples = elapsed < SAMPLE_BUDGET_MS ? SAMPLES_PER_TABLE : 1;
+        const bool sound = table_consistent(set.name[order[i]], samples);
+        const char verdict = sound ? '1' : '0';
+        if (write(out, &verdict, 1) != 1 || !sound) _exit(1);
+    }
+    _exit(0);
+}
+
+// Runs the consistency test over the set, the smaller tables first (the
+// larger ones' captures probe them). sound[i] and why[i] tell of entry i. A
+// child that dies or hangs condemns the table it was testing, and a new
+// child goes on with the rest; when no child can be started, or one dies
+// before it has opened the tables, the checks of the files stand alone.
+void test_tables(const char* folder, const TableSet& set, bool* sound, const char** why) {
+    static int order[FILE_CAPACITY];
+    for (int i = 0; i < set.count; ++i) order[i] = i;
+    std::stable_sort(order, order + set.count,
+                     [&](int a, int b) { return std::strlen(set.name[a]) < std::strlen(set.name[b]); });
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int32_t started = now_ms();
+    for (int next = 0; next < set.count;) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            test_in_child(folder, set, order, next, ends[1], started);
+        }
+        close(ends[1]);
+        if (child < 0) {
+            close(ends[0]);
+            return;
+        }
+        // The child's bytes: 'R' once the tables are open, then a verdict for
+        // each table in turn.
+        bool opened = false;
+        while (next < set.count) {
+            pollfd p{ends[0], POLLIN, 0};
+            const int ready = poll(&p, 1, CHILD_TIMEOUT_MS);
+            if (ready < 0 && errno == EINTR) continue;
+            char byte = 0;
+            const char* fault = nullptr;
+            if (ready <= 0)
+                fault = "probing it hangs";
+            else if (read(ends[0], &byte, 1) != 1)
+                fault = "probing it crashes";
+            else if (byte == '0')
+                fault = "its values contradict each other";
+            if (!opened) {
+                if (byte != 'R') next = set.count;  // (read nothing more, accept what is left)
+                opened = true;
+                continue;
+            }
+            if (!fault) {
+                ++next;
+                continue;
+            }
+            // Unlinked at once: the next child must not probe it through
+            // the captures of a larger table.
+            sound[order[next]] = false;
+            why[order[next]] = fault;
+            char link[PATH_CAPACITY + NAME_SIZE + 2];
+            std::snprintf(link, sizeof link, "%s/%s", folder, set.name[order[next]]);
+            unlink(link);
+            ++next;
+            break;
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        close(ends[0]);
+        if (!opened) return;
+    }
+}
+
+// A key of the files a load found: the same files need no second test.
+uint64_t set_key(const TableSet& set) {
+    uint64_t h = 1469598103934665603ULL;
+    for (int i = 0; i < set.count; ++i) {
+        h = (h ^ name_key(set.name[i], int(std::strlen(set.name[i])))) * 1099511628211ULL;
+        h = (h ^ set.folder_key[i]) * 1099511628211ULL;
+    }
+    return h;
+}
 // The library reports a file it cannot use on standard output and standard
 // error, in a form that suits neither protocol; this module says it instead.
 // Both streams point to /dev/null while the tables are opened.
@@ -190,23 +561,6 @@ bool init_quietly(const char* path) {
 }
 
 bool is_empty_path(const char* path) { return !path[0] || std::strcmp(path, "<empty>") == 0; }
-
-// Opens path's tables and returns the largest. The library's own clean-up is
-// not to be trusted: releasing the tables (tb_free, or opening the empty
-// path) leaves it with dangling entries, and each reopening unmaps what it
-// never mapped. So the tables are reopened only when the path or its files
-// changed, or after a fault, and switching them off merely stops the probes.
-int open_tables(const char* path, int tables) {
-    if (opened_tables == tables && std::strcmp(path, opened_path) == 0) return int(TB_LARGEST);
-    if (!init_quietly(path)) {
-        opened_tables = -1;
-        return 0;
-    }
-    std::snprintf(opened_path, sizeof opened_path, "%s", path);
-    opened_tables = tables;
-    install_guard();
-    return int(TB_LARGEST);
-}
 
 // ---- Probes under the guard.
 
@@ -237,18 +591,6 @@ bool repeated_since_zeroing(const Position& pos) {
     return false;
 }
 
-// The library's promotion code (1 queen .. 4 knight) as a piece type.
-int promotion_of(unsigned code) {
-    static constexpr int PIECE[5] = {NONE, QUEEN, ROOK, BISHOP, KNIGHT};
-    return code <= 4 ? PIECE[code] : -1;
-}
-
-// Whether the library's squares and promotion code of a move name m (its
-// root moves and its root results encode moves differently).
-bool names_move(Move m, unsigned from, unsigned to, unsigned promotes) {
-    return int(from) == from_square(m) && int(to) == to_square(m) && promotion_of(promotes) == promotion_piece(m);
-}
-
 // The root result a rank stands for; bound is the lowest rank of a win.
 int wdl_of_rank(int rank, int bound) {
     if (rank >= bound) return WDL_WIN;
@@ -269,53 +611,80 @@ SyzygyLoad syzygy_load(const char* path) {
         return r;
     }
     const int length = int(std::strlen(path));
+    r.largest = largest;
     if (length >= PATH_CAPACITY) {
-        r.largest = largest;
         std::snprintf(r.message, sizeof r.message, "Error: Syzygy path longer than %d characters, tables unchanged",
                       PATH_CAPACITY - 1);
         return r;
     }
-    static_assert(sizeof(TableCount) < 70000, "the count lives on the stack");
-    TableCount count{};
-    // The folders again without empty entries: the library reads past the
-    // end of a path that ends in a separator or holds two in a row.
-    char folders[PATH_CAPACITY];
-    int used = 0;
+    char links[PATH_CAPACITY];
+    if (!make_link_folder(links, sizeof links)) {
+        std::snprintf(r.message, sizeof r.message,
+                      "Error: no folder for the Syzygy tables can be made in TMPDIR or /tmp, tables unchanged");
+        return r;
+    }
+    // Large scratch of one load at a time: kept off the stack.
+    static TableSet set;
+    static bool sound[FILE_CAPACITY];
+    static const char* why[FILE_CAPACITY];
+    set.count = 0;
+    // Empty entries of the path (a separator at the end, two in a row) are skipped.
     for (int start = 0; start <= length;) {
         int end = start;
         while (end < length && path[end] != SYZYGY_PATH_SEPARATOR) ++end;
-        char folder[PATH_CAPACITY];
-        std::snprintf(folder, sizeof folder, "%.*s", end - start, path + start);
-        if (folder[0]) {
-            if (!scan_folder(folder, count)) {
-                r.largest = largest;
-                r.not_found = true;
-                std::snprintf(r.message, sizeof r.message, "Error: no such folder: %.200s, tables unchanged",
-                              folder);
-                return r;
-            }
-            used += std::snprintf(folders + used, sizeof folders - used, "%s%s", used ? SEPARATOR_TEXT : "", folder);
+        if (end > start && !scan_folder(path, start, end - start, links, set, r)) {
+            remove_folder(links);
+            r.not_found = true;
+            r.error_count = 0;
+            r.damaged = 0;
+            std::snprintf(r.message, sizeof r.message, "Error: no such folder: %.*s, tables unchanged",
+                          std::min(end - start, 200), path + start);
+            return r;
         }
         start = end + 1;
     }
-    folders[used] = 0;
-    r.wdl_tables = count.count[WDL_TABLE];
-    r.dtz_tables = count.count[DTZ_TABLE];
-    r.damaged = count.damaged;
+    // The same files as the tables open now (an interface repeats the path
+    // at every game): the same answer, without a second test.
+    const uint64_t key = set_key(set) ^ uint64_t(r.damaged) * 0x9e3779b97f4a7c15ULL;
+    if (tables_trusted && key == opened_key) {
+        remove_folder(links);
+        largest = int(TB_LARGEST);
+        return last_load;
+    }
+    for (int i = 0; i < set.count; ++i) {
+        sound[i] = true;
+        why[i] = nullptr;
+    }
+    test_tables(links, set, sound, why);
+    for (int i = 0; i < set.count; ++i) {
+        const bool dtz = std::strcmp(set.name[i] + std::strlen(set.name[i]) - 5, ".rtbz") == 0;
+        if (sound[i]) {
+            ++(dtz ? r.dtz_tables : r.wdl_tables);
+            continue;
+        }
+        report_damaged(r, path + set.folder_start[i], set.folder_length[i], set.name[i], why[i]);
+    }
     if (r.wdl_tables == 0) {
-        r.largest = largest;
+        remove_folder(links);
         std::snprintf(r.message, sizeof r.message, "Error: no Syzygy tables in %.200s%s, tables unchanged", path,
                       r.damaged ? " (only damaged files)" : "");
         return r;
     }
-    const int previous_largest = largest;
-    char previous[PATH_CAPACITY];
-    std::snprintf(previous, sizeof previous, "%s", opened_path);
-    const int previous_tables = opened_tables;
-    largest = open_tables(folders, r.wdl_tables + r.dtz_tables);
-    if (largest == 0) {
-        // The library found nothing it could use: back to the previous tables.
-        largest = previous_largest && previous_tables >= 0 ? open_tables(previous, previous_tables) : 0;
+    if (init_quietly(links) && TB_LARGEST > 0) {
+        remove_folder(link_folder);
+        std::snprintf(link_folder, sizeof link_folder, "%s", links);
+        opened_key = key;
+        tables_trusted = true;
+        largest = int(TB_LARGEST);
+        install_guard();
+        static bool cleanup_registered = false;
+        if (!cleanup_registered) cleanup_registered = std::atexit(remove_link_folder) == 0;
+    } else {
+        // The library found nothing it could use: back to the previous tables,
+        // whose folder is still there.
+        remove_folder(links);
+        largest = tables_trusted && link_folder[0] && init_quietly(link_folder) ? int(TB_LARGEST) : 0;
+        if (!largest) tables_trusted = false;
         r.largest = largest;
         std::snprintf(r.message, sizeof r.message, "Error: no usable Syzygy tables in %.200s, tables unchanged", path);
         return r;
@@ -327,6 +696,7 @@ SyzygyLoad syzygy_load(const char* path) {
     if (r.damaged && n > 0 && n < int(sizeof r.message))
         std::snprintf(r.message + n, sizeof r.message - n, ", %d damaged file%s left out", r.damaged,
                       r.damaged == 1 ? "" : "s");
+    last_load = r;
     return r;
 }
 

@@ -22,6 +22,7 @@ constexpr char SYZYGY_PATH_SEPARATOR = ':';
 
 constexpr int SYZYGY_MAX_PIECES = 7;
 constexpr int SYZYGY_MESSAGE_SIZE = 320;
+constexpr int SYZYGY_ERROR_LINES = 8;  // damaged files named one by one; the count covers the rest
 
 // Results for the side to move. A cursed win is a win that the opponent can
 // hold to a draw by the 50-move rule, a blessed loss its mirror image.
@@ -35,14 +36,24 @@ struct SyzygyLoad {
     bool ok;  // false: the path was refused and the previous tables stay
     bool not_found;  // refused because a folder is missing, or the build reads no tables
     int wdl_tables, dtz_tables;
-    int damaged;  // files of table names left out: wrong size or wrong header
+    int damaged;  // files of table names left out as damaged
     int largest;  // pieces of the largest table in use after the call, 0 none
     char message[SYZYGY_MESSAGE_SIZE];  // one line for the user, no protocol prefix
+    // Lines naming the first damaged files and why each is left out, to be
+    // shown before message.
+    int error_count;
+    char errors[SYZYGY_ERROR_LINES][SYZYGY_MESSAGE_SIZE];
 };
 
 // Replaces the tables by those of the folders in path (separated by
 // SYZYGY_PATH_SEPARATOR); "" and "<empty>" leave no tables. A folder that does
-// not exist, or folders without one table file, change nothing.
+// not exist, or folders without one sound table file, change nothing. A file
+// is sound when it is a regular file of a standard table's name, of a table's
+// size, with its kind's header and the checksum published for its name at
+// its end, and when a child process that opens it and probes it on a sample
+// of positions neither dies nor hangs nor finds a result that differs from
+// the best of its successors' (or, in a distance table, from the win/draw/
+// loss table's); any other file is left out and named in errors.
 SyzygyLoad syzygy_load(const char* path);
 // Pieces of the largest table that can be probed; 0 when none is.
 int syzygy_largest();

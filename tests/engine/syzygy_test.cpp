@@ -3,12 +3,15 @@
 // (answers checked with Debian's fathom command), and damaged table files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -226,40 +229,143 @@ TEST_F(SyzygyTest, RootOutsideTheTablesFails) {
     }
 }
 
-// A truncated file is left out at loading, with a word in the message; a file
-// whose header is sound but whose data is garbage makes the library read wild
-// offsets: the probe faults, the guard turns that into SYZYGY_FAULT and every
-// table is off until the next load.
-TEST_F(SyzygyTest, DamagedFilesFailTheirProbesWithoutACrash) {
-    ScratchFolder damaged;
-    damaged.copy("KRvK.rtbw");
-    damaged.copy("KRvK.rtbz");
-    std::vector<char> kqk = damaged.read("KQvK.rtbw");
-    damaged.write("KQvK.rtbw", std::vector<char>(kqk.begin(), kqk.begin() + 100));
-    SyzygyLoad r = syzygy_load(damaged.path.c_str());
+// Damaged files, made from the sound ones: each is found at loading, named
+// with the reason, and left out while the rest stay in use. The tail checks
+// catch what changes a file's end (an interrupted download, a cut, random
+// bytes); the probing child catches what breaks its header and kills the
+// library (a failed assertion, a symbol index past its table).
+TEST_F(SyzygyTest, DamagedFilesAreFoundAtLoadingAndLeftOut) {
+    using Bytes = std::vector<char>;
+    auto random_from = [](Bytes& d, size_t from) {
+        uint64_t x = 12345;
+        for (size_t i = from; i < d.size(); ++i) d[i] = char((x = x * 6364136223846793005ULL + 1) >> 56);
+    };
+    // A row's message: "" when one file is damaged (the rest load).
+    struct Row {
+        const char* what;
+        std::vector<std::string> files;  // damaged alike; every file when empty
+        std::function<void(Bytes&)> damage;
+        std::string reason;
+        std::string message;
+    } rows[] = {
+        {"zeroed after the header", {"KQvKP.rtbw"}, [](Bytes& d) { std::fill(d.begin() + 64, d.end(), 0); },
+         "wrong checksum", ""},
+        {"symbol count ff ff", {"KQvK.rtbw"}, [](Bytes& d) { d[36] = d[37] = char(0xff); }, "probing it crashes", ""},
+        {"symbol index past its table", {"KQvK.rtbw"},
+         [](Bytes& d) { d[38] = char(0xfe), d[39] = char(0xff), d[40] = char(0x7f); }, "probing it crashes", ""},
+        {"a symbol made of itself", {"KQvK.rtbw"}, [](Bytes& d) { d[38] = d[39] = d[40] = 0; }, "probing it crashes",
+         ""},
+        {"another table under its name", {"KQvK.rtbw"},
+         [](Bytes& d) {
+             std::ifstream in(TABLES + "/KRvK.rtbw", std::ios::binary);
+             d.assign(std::istreambuf_iterator<char>(in), {});
+         },
+         "wrong checksum", ""},
+        {"random after 64 bytes", {}, [&](Bytes& d) { random_from(d, 64); }, "wrong checksum",
+         "Error: no Syzygy tables in @ (only damaged files), tables unchanged"},
+        // (The four 80-byte files stay whole.)
+        {"cut to 144 bytes", {}, [](Bytes& d) { d.resize(std::min<size_t>(d.size(), 144)); }, "wrong checksum",
+         "Syzygy tablebases: 2 WDL and 2 DTZ tables, up to 3 pieces, 18 damaged files left out"},
+        {"last 40 % random", {}, [&](Bytes& d) { random_from(d, d.size() * 6 / 10); }, "wrong checksum",
+         "Error: no Syzygy tables in @ (only damaged files), tables unchanged"},
+    };
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(TABLES))
+        if (entry.path().extension() != ".md") all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        std::vector<std::string> damaged;
+        for (const std::string& f : all) {
+            Bytes d = folder.read(f);
+            if (row.files.empty() || std::count(row.files.begin(), row.files.end(), f)) {
+                const Bytes sound = d;
+                row.damage(d);
+                if (d != sound) damaged.push_back(f);
+            }
+            folder.write(f, d);
+        }
+        SyzygyLoad r = syzygy_load(folder.path.c_str());
+        EXPECT_EQ(r.damaged, int(damaged.size())) << row.what;
+        EXPECT_EQ(r.error_count, std::min(int(damaged.size()), SYZYGY_ERROR_LINES)) << row.what;
+        for (int i = 0; i < r.error_count; ++i) {
+            const std::string line = r.errors[i];
+            const std::string file = line.substr(0, line.find(' ', 28)).substr(28 + folder.path.size() + 1);
+            EXPECT_EQ(line, "Error: damaged Syzygy table " + folder.path + "/" + file + " (" + row.reason + "), left out")
+                << row.what;
+            EXPECT_EQ(std::count(damaged.begin(), damaged.end(), file), 1) << row.what << ": " << line;
+        }
+        std::string message = row.message.empty()
+                                  ? "Syzygy tablebases: 10 WDL and 11 DTZ tables, up to 4 pieces, 1 damaged file left out"
+                                  : row.message;
+        if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, folder.path);
+        EXPECT_EQ(r.message, message) << row.what;
+        if (!r.ok) {
+            EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), WDL_WIN) << "the old tables stay";
+        } else if (row.message.empty()) {
+            EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3RK3 w - - 0 1")), WDL_WIN) << row.what;
+        }
+        ASSERT_TRUE(syzygy_load(TABLES.c_str()).ok);
+    }
+}
+
+// A FIFO or a folder named like a table is never opened (opening a FIFO
+// waits for a writer): loading returns and the other tables are in use.
+TEST_F(SyzygyTest, FilesThatAreNoRegularFilesAreNeverOpened) {
+    ScratchFolder folder;
+    folder.copy("KRvK.rtbw");
+    ASSERT_EQ(mkfifo((folder.path + "/KQvK.rtbw").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((folder.path + "/KRvK.rtbz").c_str(), 0700), 0);
+    SyzygyLoad r = syzygy_load(folder.path.c_str());
     EXPECT_TRUE(r.ok);
-    EXPECT_STREQ(r.message, "Syzygy tablebases: 1 WDL and 1 DTZ tables, up to 3 pieces, 1 damaged file left out");
-    EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), SYZYGY_FAILED);
+    EXPECT_EQ(r.message, std::string("Syzygy tablebases: 1 WDL and 0 DTZ tables, up to 3 pieces, 2 damaged files left out"));
+    EXPECT_EQ(std::set<std::string>(r.errors, r.errors + r.error_count),
+              (std::set<std::string>{
+                  "Error: damaged Syzygy table " + folder.path + "/KQvK.rtbw (not a regular file), left out",
+                  "Error: damaged Syzygy table " + folder.path + "/KRvK.rtbz (not a regular file), left out"}));
     EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3RK3 w - - 0 1")), WDL_WIN);
+}
 
 #if !defined(__SANITIZE_ADDRESS__)
-    // (The sanitizer's allocator stops the program at the library's absurd
-    // allocation before the library faults, so this part runs without it.)
-    ScratchFolder garbled;
-    garbled.copy("KRvK.rtbw");
-    for (size_t i = 8; i < kqk.size(); ++i) kqk[i] = char((i * 37) & 255);
-    garbled.write("KQvK.rtbw", kqk);
-    r = syzygy_load(garbled.path.c_str());
-    EXPECT_STREQ(r.message, "Syzygy tablebases: 2 WDL and 0 DTZ tables, up to 3 pieces");
-    EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), SYZYGY_FAULT);
-    EXPECT_EQ(syzygy_largest(), 0);
-    EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3RK3 w - - 0 1")), SYZYGY_FAILED);
-#endif
-
-    r = syzygy_load(TABLES.c_str());
-    EXPECT_EQ(r.largest, 4);
-    EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), WDL_WIN);
+// A file that was sound at loading and is overwritten before its first probe
+// (the library maps it then): the probe faults by a wild read, by a failed
+// assertion (abort) or by endless recursion that exhausts the stack; the
+// guard turns each into SYZYGY_FAULT and every table is off until the next
+// load. (The sanitizer's allocator stops the program at the library's absurd
+// allocation first, so this runs without it.)
+TEST_F(SyzygyTest, FilesDamagedAfterLoadingFaultTheProbeNotTheProcess) {
+    using Bytes = std::vector<char>;
+    struct Row {
+        const char* what;
+        const char* file;
+        const char* fen;
+        std::function<void(Bytes&)> damage;
+    } rows[] = {
+        {"garbage after the header", "KQvK.rtbw", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
+         [](Bytes& d) {
+             for (size_t i = 8; i < d.size(); ++i) d[i] = char((i * 37) & 255);
+         }},
+        {"symbol count ff ff", "KQvK.rtbw", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
+         [](Bytes& d) { d[36] = d[37] = char(0xff); }},
+        {"a symbol made of itself (endless recursion)", "KQvK.rtbw", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
+         [](Bytes& d) { d[38] = d[39] = d[40] = 0; }},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        for (const char* f : {"KQvK.rtbw", "KRvK.rtbw", "KPvK.rtbw", "KQvKP.rtbw"}) folder.copy(f);
+        ASSERT_TRUE(syzygy_load(folder.path.c_str()).ok) << row.what;
+        Bytes d = folder.read(row.file);
+        row.damage(d);
+        std::fstream(folder.path + "/" + row.file, std::ios::binary | std::ios::in | std::ios::out)
+            .write(d.data(), std::streamsize(d.size()));
+        EXPECT_EQ(syzygy_probe_wdl(position_of(row.fen)), SYZYGY_FAULT) << row.what;
+        EXPECT_EQ(syzygy_largest(), 0) << row.what;
+        EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3RK3 w - - 0 1")), SYZYGY_FAILED) << row.what;
+        ASSERT_EQ(syzygy_load(TABLES.c_str()).largest, 4) << row.what;
+        EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), WDL_WIN) << row.what;
+    }
 }
+#endif
 
 #else
 

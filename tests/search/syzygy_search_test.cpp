@@ -126,17 +126,20 @@ TEST_F(SyzygySearch, CoveredRootSearchesOnlyTheBestMoves) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// A WDL file whose header is sound and whose data is garbage: the root's
-// ranking faults inside the library (the distance table is missing, so the
-// win/draw/loss one is read). The search goes on without tables and plays.
-TEST_F(SyzygySearch, ADamagedFileSwitchesTheTablesOffAndTheSearchGoesOn) {
+// A WDL file overwritten with garbage after it was loaded (the library maps
+// it at the first probe): the root's ranking faults inside the library (the
+// distance table is missing, so the win/draw/loss one is read). The search
+// goes on without tables and plays.
+TEST_F(SyzygySearch, AFileDamagedAfterLoadingSwitchesTheTablesOffAndTheSearchGoesOn) {
     char name[] = "/tmp/tavik-syzygy-XXXXXX";
     const std::string folder = mkdtemp(name);
     std::ifstream in(TABLES + "/KQvK.rtbw", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    for (size_t i = 8; i < bytes.size(); ++i) bytes[i] = char((i * 37) & 255);
     std::ofstream(folder + "/KQvK.rtbw", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     ASSERT_TRUE(syzygy_load(folder.c_str()).ok);
+    for (size_t i = 8; i < bytes.size(); ++i) bytes[i] = char((i * 37) & 255);
+    std::fstream(folder + "/KQvK.rtbw", std::ios::binary | std::ios::in | std::ios::out)
+        .write(bytes.data(), std::streamsize(bytes.size()));
 
     Engine& e = engine("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     EXPECT_EQ(e.tb_pieces, 3);

@@ -121,6 +121,7 @@ bool take_info_depth(Engine& e, Value v) {
 // all is the empty path.
 bool take_syzygy_path(Engine& e, Value v) {
     const SyzygyLoad r = set_syzygy_path(e, v.text ? v.text : "");
+    for (int i = 0; i < r.error_count; ++i) std::printf("info string %s\n", r.errors[i]);
     std::printf("info string %s\n", r.message);
     return true;
 }

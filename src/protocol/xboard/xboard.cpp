@@ -226,9 +226,12 @@ void set_egtpath(Engine& e, Tokenizer& args) {
     // A missing folder of the stock setting is no error of the user's: the
     // comment line says what happened without the word an interface's log
     // would flag.
-    const char* text = r.message;
-    if (quiet && std::strncmp(text, "Error: ", 7) == 0) text += 7;
-    std::printf("%s %s\n", quiet ? "#" : "telluser", text);
+    auto say = [&](const char* text) {
+        if (quiet && std::strncmp(text, "Error: ", 7) == 0) text += 7;
+        std::printf("%s %s\n", quiet ? "#" : "telluser", text);
+    };
+    for (int i = 0; i < r.error_count; ++i) say(r.errors[i]);
+    say(r.message);
     std::snprintf(g.egt_path, sizeof g.egt_path, "%s", path);
 }
 
