@@ -369,7 +369,7 @@ async function setUp(event) {
   const fen = rules.fenOf(read.pos);
   const errors = await engine.run([...engine.optionLine('UCI_Chess960', read.chess960), `position fen ${fen}`]);
   app.busy = false;
-  if (errors.length) { refuse(`Tavik refused it: ${errors.join('; ')}.`); afterChange(); return; }
+  if (errors.length) { refuse(`Tavik refused it: ${errors.map((e) => e.replace(/^Error: /, '')).join('; ')}.`); afterChange(); return; }
   $('fen-error').textContent = '';
   if (app.analysing) { await newGame(read.pos, read.chess960, app.user, app.bottom); return; }
   if (read.pos.isEnd()) { await newGame(read.pos, read.chess960, read.pos.turn); return; }

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { startServer, launchBrowser, outputDir } from './harness.mjs';
+import { startServer, launchBrowser, outputDir, distDir } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 let server, browser, closeBrowser, page;
@@ -382,6 +382,14 @@ test('a 1+0 game on a short clock: Tavik plays on wtime/btime, the flag falls, t
   await page.waitForSelector('#confirm[open]');
   await page.click('#confirm-yes');
   await waitStatus(/You resigned: Black wins/);
+
+  // After move 30 Tavik takes a draw when it does not stand better: here it is a rook down.
+  await page.select('#time-control', 'move:300');
+  await setFen('4k3/8/8/8/8/8/8/R3K3 b - - 0 41', 'tavik');
+  await page.waitForFunction(() => window.tavik.app.game.plies.length === 1, { timeout: 20000 });
+  await idle();
+  await page.click('#offer-draw');
+  await waitStatus(/Draw agreed/);
   await newGame();
 });
 
@@ -571,4 +579,5 @@ test('50 random games: the page\'s position and the engine\'s printposition agre
 test('one engine download, and the browser console shows no error', () => {
   assert.equal(wasmRequests.length, 2, wasmRequests.join('\n')); // two pages opened, one worker each
   assert.deepEqual(consoleErrors, []);
+  assert.deepEqual(fs.readdirSync(distDir).filter((f) => f.endsWith('.png')), [], 'test output in the deployed folder');
 });
