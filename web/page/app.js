@@ -57,6 +57,18 @@ function announce(text) {
   $('announce').textContent = text;
 }
 
+// SAN as it is said: "Nxe5+" is "knight takes e5, check".
+const PIECE_WORDS = { N: 'knight', B: 'bishop', R: 'rook', Q: 'queen', K: 'king' };
+function spokenSan(san) {
+  if (san.startsWith('O-O-O')) return `castles long${san.endsWith('#') ? ', checkmate' : san.endsWith('+') ? ', check' : ''}`;
+  if (san.startsWith('O-O')) return `castles short${san.endsWith('#') ? ', checkmate' : san.endsWith('+') ? ', check' : ''}`;
+  const m = san.match(/^([NBRQK])?([a-h]?[1-8]?)(x)?([a-h][1-8])(?:=([NBRQ]))?([+#])?$/);
+  if (!m) return san;
+  const [, piece, from, takes, to, promotion, check] = m;
+  return [piece ? PIECE_WORDS[piece] : 'pawn', from, takes ? 'takes' : '', to, promotion ? `promotes to ${PIECE_WORDS[promotion]}` : '',
+    check === '#' ? 'checkmate' : check === '+' ? 'check' : ''].filter(Boolean).join(' ');
+}
+
 // Whether the person may move on the board's position now.
 function mayMove() {
   if (app.analysing) return !rules.outcome(app.game, app.cursor);
@@ -104,7 +116,7 @@ function playMove(move, who) {
   app.fenDirty = false;
   $('fen-error').textContent = '';
   if (!app.analysing) clocks.press(pos.turn);
-  announce(`${who === 'tavik' ? 'Tavik' : colourName(pos.turn)} played ${ply.san}`);
+  announce(`${who === 'tavik' ? 'Tavik' : colourName(pos.turn)} played ${spokenSan(ply.san)}`);
   afterChange();
 }
 

@@ -484,7 +484,7 @@ test('keyboard: Tab reaches the board, arrows and Enter make a move, and the mov
   }
   await page.waitForFunction(() => window.announced.some((t) => /Tavik played \S+/.test(t)), { timeout: 20000 })
     .catch(async () => { throw new Error(JSON.stringify([await state(), await page.evaluate(() => window.announced)])); });
-  assert.ok((await page.evaluate(() => window.announced)).includes('White played e4'));
+  assert.ok((await page.evaluate(() => window.announced)).includes('White played pawn e4'));
   await idle();
   assert.equal((await state()).sans[0], 'e4');
 });
