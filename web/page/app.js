@@ -34,7 +34,7 @@ const app = {
 };
 
 const view = new BoardView($('board'), {
-  canStart: (square) => !app.busy && mayMove() && rules.hasMoves(shownPos(), square),
+  canStart: (square) => !app.busy && mayMove() && rules.ownPiece(shownPos(), square),
   targets: (square) => rules.targetsFrom(shownPos(), square),
   move: (from, to) => personMoves(from, to),
 });
@@ -82,8 +82,9 @@ function personMoves(from, to) {
   const pos = shownPos();
   const moves = rules.movesFor(pos, from, to, app.game.chess960);
   if (moves.length === 0) {
-    setStatus(`${from}–${to} is not a legal move`);
-    announce(`${from} to ${to} is not a legal move`);
+    const why = rules.whyIllegal(pos, from, to);
+    setStatus(`${from}–${to} is not a legal move: ${why}`);
+    announce(`${from} to ${to} is not a legal move: ${why}`);
     return false;
   }
   const n = app.cursor;

@@ -147,7 +147,7 @@ test('a short game by clicks: dots for the picked piece, SAN list, Tavik replies
   await move('g1', 'g3');
   const refused = await state();
   assert.deepEqual(refused.sans, s.sans);
-  assert.match(refused.status, /g1–g3 is not a legal move/);
+  assert.match(refused.status, /g1–g3 is not a legal move: a knight does not move that way/);
   await idle();
   assert.equal(await pieceOn('g1'), 'wn');
 
@@ -203,6 +203,23 @@ test('the move list: clicks and ← → Home End step through; a move from an ea
   await idle();
   s = await state();
   assert.deepEqual(s.sans.slice(0, 3), [...full.sans.slice(0, 2), 'Nf3']);
+});
+
+test('an illegal move says why, and the game stays as it was', async () => {
+  for (const [fen, from, to, reason] of [
+    ['4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1', 'e2', 'c3', /would leave the king in check/],
+    ['4k3/8/8/8/8/8/3P4/r3K3 w - - 0 1', 'd2', 'd3', /does not answer the check/],
+    ['4k3/8/8/8/8/8/3P4/4K3 w - - 0 1', 'd2', 'e3', /a pawn does not move that way/],
+  ]) {
+    await setFen(fen);
+    await idle();
+    await move(from, to);
+    const s = await state();
+    assert.match(s.status, reason);
+    assert.deepEqual(s.sans, []);
+    assert.equal(s.boardFen, fen.split(' ')[0]);
+  }
+  await newGame();
 });
 
 test('FEN set-up: Enter submits, each refusal gives its reason, the box is not overwritten while typing, the person says who moves', async () => {
