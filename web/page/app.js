@@ -96,9 +96,14 @@ function personMoves(from, to) {
       move = moves.find((m) => m.promotion === role);
     }
     if (move && !app.analysing && n < app.game.plies.length) {
+      // The clocks wait for the answer; a "no" gives the side to move its clock back.
+      const running = clocks.running;
       clocks.stop();
       const later = app.game.plies.length - n;
-      if (!(await confirm(`Take back the last ${later === 1 ? 'move' : `${later} moves`} and play on from here?`))) move = null;
+      if (!(await confirm(`Take back the last ${later === 1 ? 'move' : `${later} moves`} and play on from here?`))) {
+        move = null;
+        if (running && !app.over) clocks.start(livePos().turn);
+      }
     }
     app.busy = false;
     if (!move) { await render(); return; }
