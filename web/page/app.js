@@ -27,6 +27,7 @@ const app = {
   drawing: 0,         // board animations under way
   tavikScore: null,   // Tavik's last score from its own side, for draw offers
   levels: levels(null),
+  level: 0,           // index into levels of the game under way
   clockOverride: null, // { base, inc } in ms instead of the chosen control (tests)
   pendingSetup: null, // a checked FEN waiting for the person to say who moves
   fenDirty: false,    // the person has typed into the FEN box
@@ -210,7 +211,7 @@ function timeControl() {
 }
 
 function levelSetup() {
-  const level = app.levels[Number($('level').value)] || app.levels[app.levels.length - 1];
+  const level = app.levels[app.level] || app.levels[app.levels.length - 1];
   return levelOptions(level).flatMap(([name, value]) => engine.optionLine(name, value));
 }
 
@@ -272,7 +273,9 @@ async function newGame(pos, chess960, user, bottom = user) {
   $('who-moves').hidden = true;
   showLines();
   evalBar.reset();
+  // The level and the time control hold for the whole game.
   app.tc = timeControl();
+  app.level = Number($('level').value);
   clocks.reset(app.tc.base, app.tc.inc);
   app.bottom = bottom;
   await view.setOrientation(bottom);
