@@ -237,7 +237,9 @@ async function tavikMoves() {
   });
   if (generation !== app.generation || app.over || app.analysing) return;
   if (score) app.tavikScore = score;
-  const move = best && rules.moveFromEngine(livePos(), best);
+  // An error line means the engine is not on the page's position: its
+  // move is not played, whatever it is.
+  const move = errors.length === 0 && best && rules.moveFromEngine(livePos(), best);
   if (!move) {
     setStatus(`Tavik could not move: ${errors.join('; ') || best || 'no answer'}`, true);
     return;
@@ -336,8 +338,7 @@ function analyse() {
   if (end) {
     engine.stop();
     setStatus(end.reason, true);
-    if (end.result === '1/2-1/2') evalBar.reset();
-    else evalBar.show({ mate: end.result === '1-0' ? 1 : -1 });
+    evalBar.showResult(end.result);
     return;
   }
   const pos = shownPos();
