@@ -7,7 +7,8 @@ import { Engine, parseInfo, levels, defaultLevel, levelOptions } from './engine.
 import { BoardView } from './board.js';
 import { MoveList } from './movelist.js';
 import { Clocks, TIME_CONTROLS, clockText } from './clock.js';
-import { EvalBar, scoreText, whiteScore } from './evalbar.js';
+import { EvalBar, whiteScore } from './evalbar.js';
+import { renderLines } from './lines.js';
 
 const $ = (id) => document.getElementById(id);
 const other = (c) => (c === 'white' ? 'black' : 'white');
@@ -309,25 +310,7 @@ function confirm(question) {
 // ---- analysis ----
 
 function showLines() {
-  const pv = $('pv');
-  pv.textContent = '';
-  const pos = shownPos();
-  for (const info of app.lines) {
-    if (!info) continue;
-    const line = document.createElement('div');
-    const score = document.createElement('span');
-    score.className = 'score';
-    score.textContent = scoreText(whiteScore(info, pos.turn));
-    const san = rules.sanLine(pos, info.pv);
-    const first = pos.fullmoves + (pos.turn === 'white' ? '.' : '…');
-    const moves = san.map((s, i) => {
-      const white = (i % 2 === 0) === (pos.turn === 'white');
-      const number = pos.fullmoves + Math.floor((i + (pos.turn === 'white' ? 0 : 1)) / 2);
-      return i === 0 ? `${first} ${s}` : white ? `${number}. ${s}` : s;
-    });
-    line.append(score, ` d${info.depth} `, moves.join(' '));
-    pv.append(line);
-  }
+  renderLines($('pv'), shownPos(), app.lines);
 }
 
 function analyse() {
