@@ -148,8 +148,7 @@ function finish(end) {
   app.over = end;
   clocks.stop();
   app.generation++;
-  engine.stop();
-  announce(end.reason);
+  engine.stop(); // the status line (a live region) says how it ended
 }
 
 // Draws the position at the cursor and everything around it; the text is
