@@ -29,6 +29,7 @@ const app = {
   tavikScore: null,   // Tavik's last score from its own side, for draw offers
   levels: levels(null),
   level: 0,           // index into levels of the game under way
+  levelChosen: false, // the person has picked a level
   clockOverride: null, // { base, inc } in ms instead of the chosen control (tests)
   pendingSetup: null, // a checked FEN waiting for the person to say who moves
   fenDirty: false,    // the person has typed into the FEN box
@@ -401,12 +402,13 @@ function chooseFirst(person) {
 
 // ---- controls ----
 
+// The level choice; the person's own choice stays when the steps change.
 function fillLevels() {
   const select = $('level');
-  const chosen = select.value === '' ? null : Number(select.value);
+  const chosen = app.levelChosen ? Number(select.value) : defaultLevel(app.levels);
   select.textContent = '';
   app.levels.forEach((level, i) => select.append(new Option(level.label, String(i))));
-  select.value = String(chosen ?? defaultLevel(app.levels));
+  select.value = String(chosen);
 }
 
 function flip() {
@@ -478,9 +480,13 @@ document.addEventListener('keydown', (event) => {
 });
 
 fillLevels();
+// The steps come from the engine's own range once it has told it; a game
+// not yet begun takes the default level of those steps.
 engine.ready.then(() => {
   app.levels = levels(engine.options.UCI_Elo);
   fillLevels();
+  if (app.game.plies.length === 0 && !app.levelChosen) app.level = Number($('level').value);
 });
+$('level').addEventListener('change', () => { app.levelChosen = true; });
 window.tavik = { app, engine, view, board: view.board, clocks, rules };
 newGame(app.game.start, false, 'white');
