@@ -133,9 +133,9 @@ RunResult run_engine(const std::vector<std::string>& arguments, const std::vecto
     std::thread killer([pid, timeout_s] {
         for (int i = 0; i < timeout_s * 10; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (kill(pid, 0) != 0) return;
-            int status;
-            if (waitpid(pid, &status, WNOHANG | WNOWAIT) != 0) return;
+            // Ended (and left for waitpid below to collect)?
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0) return;
         }
         kill(pid, SIGKILL);
     });

@@ -35,7 +35,6 @@ struct XboardGame {
     XboardClock clock[2];
     XboardLevel level[2];
     Move expected_move;  // the reply the engine ponders on, 0 = none
-    int32_t pending_ping;
     XboardMode mode;
     int32_t move_time;  // "st", ms; 0 = none
     bool force;

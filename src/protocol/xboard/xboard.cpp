@@ -368,13 +368,13 @@ void xboard_handle_line(Engine& e) {
             if (const char* n = next_token(args)) {
                 // Pondering and analysing do not count: the answer goes out at
                 // once and the search goes on. A search for the engine's own
-                // move is answered after its move, by the loop.
-                const int32_t number = parse_int(n);
-                if (e.searching && (g.mode == XboardMode::Pondering || g.mode == XboardMode::Analyzing)) {
-                    if (number) std::printf("pong %d\n", number);
-                } else {
-                    g.pending_ping = number;
-                }
+                // move answers after its move: the ping waits with the other
+                // commands held back, each ping in its turn. The number goes
+                // back as it came, whatever its size.
+                if (e.searching && g.mode == XboardMode::Thinking)
+                    defer_command(e, word, n);
+                else
+                    std::printf("pong %s\n", n);
             }
             break;
         case RESULT:
@@ -477,7 +477,7 @@ namespace {
 // the interface can no longer be written to (nobody is left to answer).
 bool read_input(Engine& e) {
     if (output_failed()) return false;
-    const ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE - 1);
+    const ReadStatus status = read_line(e.reader, e.input_line, INPUT_LINE_SIZE - 1);
     if (status == ReadStatus::Eof) return false;
     e.line_too_long = status == ReadStatus::TooLong;
     return true;
@@ -609,13 +609,9 @@ bool xboard_open(Engine& e) {
     return true;
 }
 
-// One turn of the loop: the pending pong, then what the mode asks for.
+// One turn of the loop: what the mode asks for.
 bool xboard_step(Engine& e) {
     XboardGame& g = *e.xboard_game;
-    if (g.pending_ping) {
-        std::printf("pong %d\n", g.pending_ping);
-        g.pending_ping = 0;
-    }
     switch (g.mode) {
         case XboardMode::Idle: return read_command(e);
         case XboardMode::Thinking: think(e); break;
