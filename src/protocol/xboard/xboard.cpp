@@ -402,9 +402,15 @@ void xboard_handle_line(Engine& e) {
             e.limits.start_time = now_ms();
             break;
         case WHITE_CMD:
-        case BLACK_CMD:
+        case BLACK_CMD: unknown_command(word); break;
         case TIME:
-        case OTIM: unknown_command(word); break;
+        case OTIM:
+            if (const char* n = next_token(args)) {
+                const int who = command == TIME ? 0 : 1;
+                g.told_time[who] = int32_t(std::clamp<int64_t>(int64_t(parse_int(n)) * 10, INT32_MIN, INT32_MAX));
+                g.time_told[who] = true;
+            }
+            break;
         case LEVEL: set_level(e, args); break;
         case ST:
             if (const char* n = next_token(args)) g.move_time = seconds_ms(n);
@@ -523,6 +529,14 @@ void think(Engine& e) {
     // up, a search discarded) is charged now: the search times itself from
     // its own start.
     XboardClock& clock = g.clock[g.position.side];
+    // The interface's clocks (centiseconds) are the ones that count: its own
+    // was read when the engine's clock started, and the time since is charged
+    // below.
+    for (int who = 0; who < 2; ++who) {
+        if (!g.time_told[who]) continue;
+        g.clock[who == 0 ? g.position.side : other(g.position.side)].time_left = g.told_time[who];
+        g.time_told[who] = false;
+    }
     if (clock.running) {
         int32_t t = now_ms();
         int64_t left = int64_t(clock.time_left) - int32_t(uint32_t(t) - uint32_t(e.limits.start_time));
