@@ -14,8 +14,8 @@
 //   = N           the exit status expected (default 0)
 //   $ words       command-line arguments of the engine (default none)
 //   # text        a comment
-// Without arguments the engine's first line announces it; every case checks
-// that line itself, and the expectations cover the lines after it.
+// Without arguments the engine's first line announces it; the runner checks
+// that line in every such case, and the expectations cover the lines after it.
 // After the last input line the engine's standard input is closed. The engine
 // runs in tests/data, so a case names test files relative to it (syzygy/...);
 // the cases named syzygy_* need a build with tablebases and are skipped in
