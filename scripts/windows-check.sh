@@ -39,18 +39,36 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Sends the '>' lines of a case (with '> !sleep N' pauses), CRLF-ended when
-# the case says '# crlf', then closes the engine's input.
-feed() {
-    local script="$1" end=$'\n' line
+# Runs the engine on the '>' lines of a case, CRLF-ended when the case says
+# '# crlf', and closes its input after the last; at a '> !wait REGEX' line it
+# reads the output until a line matches the regex whole before it sends
+# more; '> !raw TEXT' sends half a line. Prints the whole output without carriage returns; returns the
+# engine's exit status.
+converse() {
+    local script="$1" end=$'\n' line got output=""
     grep -qx '# crlf' <<<"$script" && end=$'\r\n'
+    trap '' PIPE
+    coproc ENGINE { timeout 300 "$wine" wine-pipe-relay.exe tavik.exe 2>/dev/null; }
+    local to=${ENGINE[1]} from=${ENGINE[0]} pid=$ENGINE_PID
     while IFS= read -r line; do
         case "$line" in
-            "> !sleep "*) sleep "$(awk "BEGIN { print ${line#> !sleep } / 1000 }")" ;;
-            ">") printf '%s' "$end" ;;
-            "> "*) printf '%s%s' "${line#> }" "$end" ;;
+            "> !wait "*)
+                while IFS= read -r got <&"$from"; do
+                    got=${got%$'\r'}
+                    output+="$got"$'\n'
+                    [[ "$got" =~ ^(${line#> !wait })$ ]] && break
+                done ;;
+            "> !raw "*) printf '%s' "${line#> !raw }" >&"$to" ;;
+            ">") printf '%s' "$end" >&"$to" ;;
+            "> "*) printf '%s%s' "${line#> }" "$end" >&"$to" ;;
         esac
     done <<<"$script"
+    exec {to}>&-
+    output+=$(tr -d '\r' <&"$from")
+    local status=0
+    wait "$pid" || status=$?
+    printf '%s' "$output"
+    return "$status"
 }
 
 # True when the output line matches one expectation line ('< exact' or '~ regex').
@@ -64,14 +82,15 @@ line_matches() {
     esac
 }
 
-# Runs one case in the .e2e notation: '> input', '< exact output line',
+# Runs one case in the .e2e notation: '> input' ('> !wait regex' waits for
+# an output line), '< exact output line',
 # '~ regex line', '...' any lines (first match after it wins), '= status'.
 run_case() {
     local name="$1" script="$2"
     local want_status=0 status=0 out
     want_status=$(sed -n 's/^= //p' <<<"$script")
     want_status=${want_status:-0}
-    out=$(feed "$script" | timeout 300 "$wine" wine-pipe-relay.exe tavik.exe 2>/dev/null | tr -d '\r') || status=$?
+    out=$(converse "$script") || status=$?
     local -a got want
     mapfile -t got <<<"$out"
     [[ -z "$out" ]] && got=()
@@ -150,7 +169,7 @@ run_case "go depth 4 after moves, input closed during the search" '
 run_case "go infinite ends on stop, one best move" '
 > uci
 > go infinite
-> !sleep 1500
+> !wait info score .*
 > stop
 > isready
 > quit
@@ -161,9 +180,21 @@ run_case "go infinite ends on stop, one best move" '
 run_case "cuci through a pipe: stop still reaches the search" '
 > cuci
 > go infinite
-> !sleep 1000
+> !wait info score .*
 > stop
 > isready
+> quit
+< id name Tavik 0.9.2.2 RX
+...
+~ bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder \S+)?
+< readyok'
+
+run_case "half a line sent during a search does not hold it up" '
+> uci
+> go movetime 300
+> !raw isre
+> !wait bestmove .*
+> ady
 > quit
 < id name Tavik 0.9.2.2 RX
 ...

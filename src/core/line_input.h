@@ -2,35 +2,60 @@
 // time (false at the end of input); these turn the bytes into command lines.
 #pragma once
 
+#include <cstring>
+
 #include "core/platform.h"
 
 // NUL bytes become spaces so that the line stays one zero-terminated text;
 // a carriage return is dropped only when it ends the line. A line longer than
 // the buffer is consumed to its end and reported, never handed on in pieces.
-template <typename ReadByte>
-ReadStatus assemble_line(char* buf, int cap, ReadByte&& read_byte) {
-    int len = 0;
-    bool any = false, too_long = false, pending_cr = false;
+// A byte is read only while pending() says it can be had without waiting;
+// otherwise the line so far stays in the reader and the answer is Partial.
+template <typename ReadByte, typename Pending>
+ReadStatus assemble_line(LineReader& r, char* buf, int cap, ReadByte&& read_byte, Pending&& pending) {
     char ch;
-    while (read_byte(ch)) {
-        any = true;
-        if (ch == '\n') break;
-        if (pending_cr) {
-            pending_cr = false;
-            if (len < cap - 1) buf[len++] = '\r';
-            else too_long = true;
+    bool ended = false;
+    while (pending()) {
+        if (!read_byte(ch)) {
+            ended = true;
+            break;
+        }
+        r.started = true;
+        if (ch == '\n') {
+            ended = true;
+            break;
+        }
+        if (r.pending_cr) {
+            r.pending_cr = false;
+            if (r.length < INPUT_LINE_SIZE - 1) r.text[r.length++] = '\r';
+            else r.too_long = true;
         }
         if (ch == '\r') {
-            pending_cr = true;
+            r.pending_cr = true;
             continue;
         }
         if (ch == 0) ch = ' ';
-        if (len < cap - 1) buf[len++] = ch;
-        else too_long = true;
+        if (r.length < INPUT_LINE_SIZE - 1) r.text[r.length++] = ch;
+        else r.too_long = true;
     }
-    buf[len] = 0;
-    if (!any) return ReadStatus::Eof;
-    return too_long ? ReadStatus::TooLong : ReadStatus::Ok;
+    if (!ended) return ReadStatus::Partial;
+    const bool any = r.started;
+    if (r.length > cap - 1) {
+        r.length = cap - 1;
+        r.too_long = true;
+    }
+    const ReadStatus status = r.too_long ? ReadStatus::TooLong : ReadStatus::Ok;
+    std::memcpy(buf, r.text, size_t(r.length));
+    buf[r.length] = 0;
+    r.length = 0;
+    r.started = r.too_long = r.pending_cr = false;
+    return any ? status : ReadStatus::Eof;
+}
+
+// The blocking read: every byte may be waited for.
+template <typename ReadByte>
+ReadStatus assemble_line(LineReader& r, char* buf, int cap, ReadByte&& read_byte) {
+    return assemble_line(r, buf, cap, read_byte, [] { return true; });
 }
 
 // At most max_chars characters of the first line; the rest of a longer line

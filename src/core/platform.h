@@ -33,13 +33,33 @@ constexpr int DEFAULT_HASH_MB = 16;
 constexpr int DEFAULT_HASH_MB = 128;
 #endif
 
-enum class ReadStatus { Ok, TooLong, Eof };
+// Interfaces send the whole game on every move ("position startpos moves
+// ..."): a line must hold thousands of plies, so it is far longer than a
+// command needs.
+constexpr int INPUT_LINE_SIZE = 32768;
 
-// Reads one line into buf (capacity cap, cap >= 2), without the line end; a
-// carriage return before the line end is dropped too. A line that does not fit
-// is consumed whole and reported TooLong (buf then holds its first cap-1 chars).
-// Eof when the input ended before any character of a new line.
-ReadStatus read_line(char* buf, int cap);
+// Partial: the line end has not arrived yet (only poll_line says so).
+enum class ReadStatus { Ok, TooLong, Eof, Partial };
+
+// A line being assembled. The poll of a running search takes only the bytes
+// that have arrived and keeps them here until their line end comes, so that
+// half a line never holds the search up; the next read, polled or waiting,
+// goes on from them. One reader serves every read of a run.
+struct LineReader {
+    char text[INPUT_LINE_SIZE];
+    int length;
+    bool started, too_long, pending_cr;
+};
+
+// Reads one line into buf (capacity cap, 2 <= cap <= INPUT_LINE_SIZE),
+// without the line end; a carriage return before the line end is dropped
+// too. A line that does not fit is consumed whole and reported TooLong (buf
+// then holds its first cap-1 chars). Eof when the input ended before any
+// character of a new line.
+ReadStatus read_line(LineReader& reader, char* buf, int cap);
+// read_line without waiting: the bytes that can be read at once, then
+// Partial (buf untouched) when the line end is not among them.
+ReadStatus poll_line(LineReader& reader, char* buf, int cap);
 
 // Reads at most max_chars characters of the first line (stopping after the
 // newline, which is dropped); the rest of a longer line stays in the input.

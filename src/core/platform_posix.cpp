@@ -53,7 +53,11 @@ bool input_pending() {
     return select(1, &readable, nullptr, nullptr, &zero) > 0;
 }
 
-ReadStatus read_line(char* buf, int cap) { return assemble_line(buf, cap, read_byte); }
+ReadStatus read_line(LineReader& reader, char* buf, int cap) { return assemble_line(reader, buf, cap, read_byte); }
+
+ReadStatus poll_line(LineReader& reader, char* buf, int cap) {
+    return assemble_line(reader, buf, cap, read_byte, input_pending);
+}
 
 bool read_first_line(char* buf, int max_chars) { return assemble_first_line(buf, max_chars, read_byte); }
 

@@ -55,12 +55,14 @@ void reset_search_state(Engine& e) {
 void seed_engine_random(Engine& e, uint64_t seed) { e.random_seed = e.random_state = seed; }
 
 void defer_line(Engine& e, const char* line) {
-    if (e.deferred_count == DEFERRED_LINES) {
+    const int length = int(std::strlen(line)) + 1;
+    if (length > DEFERRED_BYTES - e.deferred_used) {
         const char* prefix = e.output.prefix ? e.output.prefix : "#";
         std::printf("%s Error: too many commands during the search, ignored: %s\n", prefix, line);
         return;
     }
-    std::snprintf(e.deferred_lines[e.deferred_count++], INPUT_LINE_SIZE, "%s", line);
+    std::memcpy(e.deferred_text + e.deferred_used, line, size_t(length));
+    e.deferred_used += length;
 }
 
 void defer_command(Engine& e, const char* word, const char* rest) {
@@ -70,10 +72,11 @@ void defer_command(Engine& e, const char* word, const char* rest) {
 }
 
 bool take_deferred_line(Engine& e) {
-    if (e.deferred_count == 0) return false;
-    std::memcpy(e.input_line, e.deferred_lines[0], INPUT_LINE_SIZE);
-    --e.deferred_count;
-    std::memmove(e.deferred_lines[0], e.deferred_lines[1], size_t(e.deferred_count) * INPUT_LINE_SIZE);
+    if (e.deferred_used == 0) return false;
+    const int length = int(std::strlen(e.deferred_text)) + 1;
+    std::memcpy(e.input_line, e.deferred_text, size_t(length));
+    e.deferred_used -= length;
+    std::memmove(e.deferred_text, e.deferred_text + length, size_t(e.deferred_used));
     return true;
 }
 

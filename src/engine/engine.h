@@ -4,17 +4,16 @@
 #pragma once
 
 #include "board/position.h"
+#include "core/platform.h"
 #include "engine/book.h"
 #include "engine/syzygy.h"
 #include "eval/eval.h"
 #include "moves/move.h"
 
 constexpr int MAX_PV_LINES = 10;
-// Interfaces send the whole game on every move ("position startpos moves
-// ..."): the line must hold thousands of plies, so it is far longer than a
-// command needs.
-constexpr int INPUT_LINE_SIZE = 32768;
-constexpr int DEFERRED_LINES = 4;  // commands held back while a search runs
+// Room for the commands held back while a search runs, one after another:
+// four lines of the longest kind, or thousands of short ones.
+constexpr int DEFERRED_BYTES = 4 * INPUT_LINE_SIZE;
 // Room for the move lists of a whole search path: 64 plies of at most
 // MAX_MOVES moves each, so no path through move-rich positions can overflow.
 constexpr int MOVE_STORE_SIZE = MAX_PLY * MAX_MOVES;
@@ -159,12 +158,16 @@ struct Engine : EvalCaches {
     bool searching;    // search_root is running (lines arrive through polling)
 
     char input_line[INPUT_LINE_SIZE];
+    // Standard input's line assembly, shared by the command loop and the
+    // polling of a search (which may leave half a line in it).
+    LineReader reader;
     XboardGame* xboard_game;  // the official game under xboard, none under UCI
     bool line_too_long;       // the line just handed to a line handler did not fit input_line
     // Commands that would change the position or the tables, met while a
-    // search runs: kept in arrival order and executed once it has ended.
-    int32_t deferred_count;
-    char deferred_lines[DEFERRED_LINES][INPUT_LINE_SIZE];
+    // search runs: kept in arrival order, each with its terminator, and
+    // executed once it has ended.
+    int32_t deferred_used;  // bytes of deferred_text in use
+    char deferred_text[DEFERRED_BYTES];
     // Side to move at the root of the running search (set by allocate_time):
     // the clock that limits the search, whoever moves inside the tree.
     int32_t root_side;
@@ -179,9 +182,13 @@ void engine_init(Engine& e, int protocol);
 // keeps its own). pondering off, stop_search on.
 void reset_search_state(Engine& e);
 
+// Whether the queue of held-back commands has room for one more line of any
+// length. The polling of a search reads no input while it has not: the
+// commands wait in the pipe, in order, until the search has ended.
+inline bool deferred_room(const Engine& e) { return DEFERRED_BYTES - e.deferred_used >= INPUT_LINE_SIZE; }
 // Appends a line to the queue of commands held back until the running search
-// has ended; a full queue refuses it with a message rather than lose an older
-// command.
+// has ended (the polling made sure of the room; should it still be short, the
+// line is refused with a message rather than an older one lost).
 void defer_line(Engine& e, const char* line);
 // Holds back a command word that was read off a line, with the rest of it.
 void defer_command(Engine& e, const char* word, const char* rest);

@@ -10,7 +10,13 @@
 
 namespace {
 
-// Castling words in the style of the FEN_Version option.
+// The square the king castles to: the g- or the c-file of its rank.
+int castling_destination(int king, bool king_side) { return make_square(king_side ? 6 : 2, rank_of(king)); }
+
+// Castling words in the style of the FEN_Version option. The standard styles
+// name the king's real square and its destination (b1g1 for a king on b1);
+// where the king stays, or steps to a neighbouring file, that text would
+// read as a plain king move (or none), so king-takes-rook is written there.
 void castling_to_text(char* out, Move m, const Position& pos, int fen_version) {
     int color = (m == WHITE_OO || m == WHITE_OOO) ? WHITE : BLACK;
     bool king_side = m == WHITE_OO || m == BLACK_OO;
@@ -18,13 +24,13 @@ void castling_to_text(char* out, Move m, const Position& pos, int fen_version) {
         std::strcpy(out, king_side ? "O-O" : "O-O-O");
         return;
     }
-    int from, to;
-    if (fen_version == FEN_CHESS960) {
-        from = pos.castle_squares[color][KING_START];
-        to = pos.castle_squares[color][king_side ? KING_SIDE : QUEEN_SIDE];
-    } else {
-        from = color == WHITE ? E1 : E8;
-        to = (color == WHITE ? G1 : G8) - (king_side ? 0 : 4);
+    const int from = pos.castle_squares[color][KING_START];
+    const int rook = pos.castle_squares[color][king_side ? KING_SIDE : QUEEN_SIDE];
+    int to = rook;
+    if (fen_version != FEN_CHESS960) {
+        const int destination = castling_destination(from, king_side);
+        const int files = file_of(destination) - file_of(from);
+        if (files > 1 || files < -1) to = destination;
     }
     square_name(from, out);
     square_name(to, out + std::strlen(out));
@@ -47,16 +53,24 @@ int promotion_of_letter(char ch) {
     }
 }
 
-// The castling move a king move from..to of colour us stands for, or 0.
+// The castling move a king move from..to of colour us stands for, or 0:
+// king-takes-rook, or the king's start to its destination where that is
+// no plain king move (the king stays, or crosses more than one file), or
+// the standard text e1g1 / e1c1 from the standard start.
 Move castling_of_king_move(const Position& pos, int us, int from, int to) {
     const int8_t* sq = pos.castle_squares[us];
-    Move oo = us == WHITE ? WHITE_OO : BLACK_OO;
-    Move ooo = us == WHITE ? WHITE_OOO : BLACK_OOO;
-    if ((pos.castling_info & oo) && from == sq[KING_START] && to == sq[KING_SIDE]) return oo;
-    if ((pos.castling_info & ooo) && from == sq[KING_START] && to == sq[QUEEN_SIDE]) return ooo;
+    const Move sides[2] = {Move(us == WHITE ? WHITE_OO : BLACK_OO), Move(us == WHITE ? WHITE_OOO : BLACK_OOO)};
+    for (int side = KING_SIDE; side <= QUEEN_SIDE; ++side) {
+        const Move castle = sides[side];
+        if (!(pos.castling_info & castle) || from != sq[KING_START]) continue;
+        if (to == sq[side]) return castle;
+        const int files = file_of(to) - file_of(from);
+        if (to == castling_destination(from, side == KING_SIDE) && (from == to || files > 1 || files < -1))
+            return castle;
+    }
     int home = us == WHITE ? E1 : E8;
-    if (from == home && to == home + 2) return oo;
-    if (from == home && to == home - 2) return ooo;
+    if (from == home && to == home + 2) return sides[KING_SIDE];
+    if (from == home && to == home - 2) return sides[QUEEN_SIDE];
     return 0;
 }
 

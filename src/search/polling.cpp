@@ -18,27 +18,38 @@ bool has_limit(const Engine& e) {
     return l.depth > 0 || l.nodes > 0 || l.mate > 0 || l.movetime > 0 || l.time_given[e.root_side & 1];
 }
 
-// Hands one pending input line to the protocol. Once the input has ended a
-// search that would otherwise never end (infinite, pondering, or without any
-// limit) is stopped: also one that started after the end, from a command
-// held back while the previous search ran.
-void poll_input(Engine& e) {
-    if (!e.output.input_line) return;
-    if (!e.input_closed && input_pending()) {
-        switch (read_line(e.input_line, INPUT_LINE_SIZE)) {
+// Hands one pending input line to the protocol: true when a line (or the
+// end of input) was taken. The bytes of a line whose end has not come yet
+// wait in the reader, and nothing is read while the queue of held-back
+// commands could not take one more. Once the input has ended a search that
+// would otherwise never end (infinite, pondering, or without any limit) is
+// stopped: also one that started after the end, from a command held back
+// while the previous search ran.
+bool poll_input(Engine& e) {
+    if (!e.output.input_line) return false;
+    bool taken = false;
+    if (!e.input_closed && deferred_room(e)) {
+        switch (poll_line(e.reader, e.input_line, INPUT_LINE_SIZE)) {
             case ReadStatus::Ok:
                 e.line_too_long = false;
                 e.output.input_line(e);
+                taken = true;
                 break;
             case ReadStatus::TooLong:
                 e.line_too_long = true;
                 e.output.input_line(e);
                 e.line_too_long = false;
+                taken = true;
                 break;
-            case ReadStatus::Eof: e.input_closed = true; break;
+            case ReadStatus::Eof:
+                e.input_closed = true;
+                taken = true;
+                break;
+            case ReadStatus::Partial: break;
         }
     }
     if (e.input_closed && (e.limits.infinite || e.pondering || !has_limit(e))) e.stop_search = true;
+    return taken;
 }
 
 }  // namespace
@@ -74,9 +85,6 @@ void wait_for_release(Engine& e) {
     while (!e.stop_search && (e.limits.infinite || e.pondering)) {
         if (!e.output.input_line || e.input_closed) return;
         if (output_failed()) quit_engine(e);
-        if (input_pending())
-            poll_input(e);
-        else
-            sleep_ms(1);
+        if (!poll_input(e)) sleep_ms(1);
     }
 }

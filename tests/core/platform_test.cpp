@@ -23,6 +23,16 @@ protected:
         dup2(fds[0], 0);
         close(fds[0]);
     }
+    // Standard input becomes a pipe left open: the returned descriptor
+    // writes to it.
+    int open_pipe() {
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        if (saved_stdin < 0) saved_stdin = dup(0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+        return fds[1];
+    }
     void TearDown() override {
         if (saved_stdin >= 0) {
             dup2(saved_stdin, 0);
@@ -30,6 +40,7 @@ protected:
         }
     }
     int saved_stdin = -1;
+    LineReader reader{};
 };
 
 }  // namespace
@@ -64,7 +75,7 @@ TEST_F(PipedInput, ReadLineCases) {
         feed(c.input);
         char buf[64];
         for (const Read& r : c.reads) {
-            EXPECT_EQ(read_line(buf, c.capacity), r.status);
+            EXPECT_EQ(read_line(reader, buf, c.capacity), r.status);
             EXPECT_STREQ(buf, r.text);
         }
     }
@@ -93,10 +104,10 @@ TEST_F(PipedInput, FirstLineThenTheRest) {
         EXPECT_TRUE(input_pending());  // the rest, or the end of input, is readable without waiting
         char buf[64];
         for (const char* line : c.rest) {
-            EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
+            EXPECT_EQ(read_line(reader, buf, sizeof buf), ReadStatus::Ok);
             EXPECT_STREQ(buf, line);
         }
-        EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Eof);
+        EXPECT_EQ(read_line(reader, buf, sizeof buf), ReadStatus::Eof);
     }
 }
 
@@ -104,9 +115,32 @@ TEST_F(PipedInput, PendingSeesUnreadBytesAndTheEnd) {
     feed("go\n");
     EXPECT_TRUE(input_pending());
     char buf[8];
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Ok);
+    EXPECT_EQ(read_line(reader, buf, sizeof buf), ReadStatus::Ok);
     EXPECT_TRUE(input_pending());  // the end of input is readable without waiting
-    EXPECT_EQ(read_line(buf, sizeof buf), ReadStatus::Eof);
+    EXPECT_EQ(read_line(reader, buf, sizeof buf), ReadStatus::Eof);
+}
+
+// A poll takes the bytes that have come and keeps half a line for later, so
+// that it never waits for a line end; the rest completes it, polled or read.
+TEST_F(PipedInput, PollKeepsHalfALineWithoutWaiting) {
+    const int writer = open_pipe();
+    ASSERT_GE(writer, 0);
+    char buf[32] = "untouched";
+    EXPECT_EQ(poll_line(reader, buf, sizeof buf), ReadStatus::Partial);
+    ASSERT_EQ(write(writer, "isre", 4), 4);
+    EXPECT_EQ(poll_line(reader, buf, sizeof buf), ReadStatus::Partial);
+    EXPECT_STREQ(buf, "untouched");
+    ASSERT_EQ(write(writer, "ady\r\nstop\ngo", 12), 12);
+    EXPECT_EQ(poll_line(reader, buf, sizeof buf), ReadStatus::Ok);
+    EXPECT_STREQ(buf, "isready");
+    EXPECT_EQ(poll_line(reader, buf, sizeof buf), ReadStatus::Ok);
+    EXPECT_STREQ(buf, "stop");
+    EXPECT_EQ(poll_line(reader, buf, sizeof buf), ReadStatus::Partial);
+    ASSERT_EQ(write(writer, " infinite", 9), 9);
+    close(writer);
+    EXPECT_EQ(read_line(reader, buf, sizeof buf), ReadStatus::Ok);
+    EXPECT_STREQ(buf, "go infinite");
+    EXPECT_EQ(poll_line(reader, buf, sizeof buf), ReadStatus::Eof);
 }
 
 // A fresh table reads as zeros whether or not its pages are backed yet, and

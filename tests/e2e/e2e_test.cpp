@@ -3,15 +3,19 @@
 //
 // A case file (tests/data/e2e/*.e2e) holds, line by line:
 //   > text        a line sent to the engine (all are sent in order)
-//   > !sleep N    wait N milliseconds before sending the next line
+//   > !wait regex wait, before sending more, for an output line that matches
+//                 the regex whole, counting only lines after the one the
+//                 previous wait matched (so that a script can pace itself
+//                 by bestmoves and pongs, however slow the machine)
+//   > !raw text   text sent without a line end (half a line)
 //   < text        an output line that must match exactly
 //   ~ regex       an output line that must match the ECMAScript regex whole
 //   ...           any number of output lines (matched lazily)
 //   = N           the exit status expected (default 0)
 //   $ words       command-line arguments of the engine (default none)
 //   # text        a comment
-// Without arguments the engine's first line announces it; every case checks
-// that line itself, and the expectations cover the lines after it.
+// Without arguments the engine's first line announces it; the runner checks
+// that line in every such case, and the expectations cover the lines after it.
 // After the last input line the engine's standard input is closed. The engine
 // runs in tests/data, so a case names test files relative to it (syzygy/...);
 // the cases named syzygy_* need a build with tablebases and are skipped in
@@ -22,8 +26,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -74,7 +80,29 @@ struct RunResult {
     std::vector<std::string> lines;
     int exit_status = -1;
     bool timed_out = false;
+    std::string unmet_wait;  // the regex of a wait the output ended without
 };
+
+// The engine's output as it arrives, split into lines, shared by the reader
+// and the writer that waits for lines.
+struct Output {
+    std::mutex mutex;
+    std::condition_variable grew;
+    std::vector<std::string> lines;
+    bool ended = false;
+};
+
+// Waits until a line from index from on matches re whole; the index after it,
+// or -1 when the output ended first.
+long wait_for_line(Output& o, size_t from, const std::regex& re) {
+    std::unique_lock lock(o.mutex);
+    for (size_t i = from;;) {
+        for (; i < o.lines.size(); ++i)
+            if (std::regex_match(o.lines[i], re)) return long(i + 1);
+        if (o.ended) return -1;
+        o.grew.wait(lock);
+    }
+}
 
 // Runs the engine with the arguments and the scripted input; kills it after
 // timeout_s seconds.
@@ -83,46 +111,58 @@ RunResult run_engine(const std::vector<std::string>& arguments, const std::vecto
     const EngineChild child = start_engine({arguments, TAVIK_E2E_DATA "/..", false});
     if (child.pid < 0) return {};
     const pid_t pid = child.pid;
+    Output output;
+    RunResult r;
     std::thread writer([&] {
+        size_t seen = 0;
         for (const std::string& line : input) {
-            if (line.rfind("!sleep ", 0) == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(line.substr(7))));
+            if (line.rfind("!wait ", 0) == 0) {
+                const long next = wait_for_line(output, seen, std::regex(line.substr(6)));
+                if (next < 0) {
+                    r.unmet_wait = line.substr(6);
+                    break;
+                }
+                seen = size_t(next);
                 continue;
             }
-            std::string data = line + "\n";
+            const std::string data = line.rfind("!raw ", 0) == 0 ? line.substr(5) : line + "\n";
             if (write(child.in, data.data(), data.size()) < 0) break;
         }
         close(child.in);
     });
-    std::thread killer([pid, timeout_s, &writer] {
-        (void)writer;
+    std::thread killer([pid, timeout_s] {
         for (int i = 0; i < timeout_s * 10; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (kill(pid, 0) != 0) return;
-            int status;
-            if (waitpid(pid, &status, WNOHANG | WNOWAIT) != 0) return;
+            // Ended (and left for waitpid below to collect)?
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0) return;
         }
         kill(pid, SIGKILL);
     });
-    std::string out;
+    std::string partial;
     char buf[4096];
     ssize_t n;
-    while ((n = read(child.out, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    while ((n = read(child.out, buf, sizeof buf)) > 0) {
+        partial.append(buf, size_t(n));
+        std::lock_guard lock(output.mutex);
+        for (size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
+            output.lines.push_back(partial.substr(0, end));
+        output.grew.notify_all();
+    }
     close(child.out);
-    RunResult r;
+    {
+        std::lock_guard lock(output.mutex);
+        if (!partial.empty()) output.lines.push_back(partial);
+        output.ended = true;
+        output.grew.notify_all();
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     writer.join();
     killer.join();
     if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
     else r.timed_out = true;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        r.lines.push_back(out.substr(start, end - start));
-        start = end + 1;
-    }
+    r.lines = output.lines;
     return r;
 }
 
@@ -162,6 +202,7 @@ TEST_P(ScriptTest, OutputMatches) {
     Case c = load_case(path);
     RunResult r = run_engine(c.arguments, c.input);
     ASSERT_FALSE(r.timed_out) << "engine did not end\n" << describe(c, r);
+    EXPECT_EQ(r.unmet_wait, "") << "the output ended before a line the script waits for\n" << describe(c, r);
     if (c.arguments.empty()) {
         // Waiting for its interface, the engine first announces itself.
         const std::string banner = std::string(ENGINE_NAME) + " " + ENGINE_VERSION + " by " + ENGINE_AUTHOR;

@@ -527,7 +527,7 @@ TEST(Stress, XboardRandomCommands) {
     EXPECT_GT(engine_moves, 0);
     engine.send("ping 99999999999");
     seen.clear();
-    ASSERT_TRUE(f.read_until(engine, "pong 2147483647", seen));
+    ASSERT_TRUE(f.read_until(engine, "pong 99999999999", seen));
     EXPECT_EQ(engine.finish(), 0);
 }
 

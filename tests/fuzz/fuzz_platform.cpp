@@ -118,11 +118,15 @@ static bool next_byte(char& ch) {
     return true;
 }
 
-ReadStatus read_line(char* buf, int cap) {
-    const ReadStatus status = assemble_line(buf, cap, next_byte);
+ReadStatus read_line(LineReader& reader, char* buf, int cap) {
+    const ReadStatus status = assemble_line(reader, buf, cap, next_byte);
     if (status != ReadStatus::Eof) blunt_long_commands(buf);
     return status;
 }
+
+// The fuzzer's bytes are all there: a poll never waits, and never stops
+// inside a line.
+ReadStatus poll_line(LineReader& reader, char* buf, int cap) { return read_line(reader, buf, cap); }
 
 bool read_first_line(char* buf, int max_chars) { return assemble_first_line(buf, max_chars, next_byte); }
 

@@ -74,6 +74,12 @@ TEST(ParseMove, Cases) {
         {bare_kings, "e1g1", WHITE_OO},  // the two-square form needs no right
         {bare_kings, "e1c1", WHITE_OOO},
         {bare_kings, "e1f1", make_move_word(E1, F1, KING, 0, 0)},
+        // The king's start to its destination, where no plain king move reads the same.
+        {"r2k3r/8/8/8/8/8/8/4K3 b k - 0 1", "d8g8", BLACK_OO},
+        {"r2k3r/8/8/8/8/8/8/4K3 b q - 0 1", "d8c8", make_move_word(D8, C8, KING, 0, 0)},  // one file: a king step
+        {"r1k4r/8/8/8/8/8/8/4K3 b q - 0 1", "c8c8", BLACK_OOO},                          // the king stays
+        {"r1k4r/8/8/8/8/8/8/4K3 b - - 0 1", "c8c8", MOVE_INVALID},
+        {"rk6/8/8/8/8/8/8/RK5R w K - 0 1", "b1g1", WHITE_OO},
         {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "e8g8", BLACK_OO},
         {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "e8c8", BLACK_OOO},
         {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", make_move_word(E4, D5, PAWN, PAWN, 0)},
@@ -103,7 +109,16 @@ TEST(MoveToText, CastlingInEveryNotationAndCoordinates) {
         {START, WHITE_OOO, FEN_ARENA, "O-O-O"},
         {chess960, WHITE_OOO, FEN_CHESS960, "c1b1"},
         {chess960, BLACK_OO, FEN_CHESS960, "c8g8"},  // the castling colour's squares, whoever is to move
-        {chess960, WHITE_OO, FEN_STANDARD, "e1g1"},
+        // The standard styles name the king's real square; where the king stays
+        // or steps to the next file, king-takes-rook says it is castling.
+        {chess960, WHITE_OO, FEN_STANDARD, "c1g1"},
+        {chess960, WHITE_OOO, FEN_STANDARD, "c1b1"},
+        {chess960, BLACK_OOO, FEN_XFEN, "c8b8"},
+        {"rk6/8/8/8/8/8/8/RK5R w KQq - 0 1", WHITE_OO, FEN_STANDARD, "b1g1"},
+        {"rk6/8/8/8/8/8/8/RK5R w KQq - 0 1", WHITE_OOO, FEN_STANDARD, "b1a1"},
+        {"rk6/8/8/8/8/8/8/RK5R w KQq - 0 1", BLACK_OOO, FEN_STANDARD, "b8a8"},
+        {"1r1k2r1/8/8/8/8/8/8/1R1K2R1 w KQ - 0 1", WHITE_OOO, FEN_STANDARD, "d1b1"},
+        {"1r1k2r1/8/8/8/8/8/8/1R1K2R1 w KQ - 0 1", WHITE_OOO, FEN_CHESS960, "d1b1"},
         {START, make_move_word(E2, E4, PAWN, 0, 0) | EP_AVAILABLE, FEN_STANDARD, "e2e4"},
         {START, make_move_word(E7, E8, PAWN, 0, KNIGHT), FEN_STANDARD, "e7e8n"},
         {START, make_move_word(B2, A1, PAWN, ROOK, QUEEN), FEN_ARENA, "b2a1q"},

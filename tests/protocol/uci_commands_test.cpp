@@ -69,11 +69,43 @@ TEST_F(CommandsTest, MissingValueEndsTheLineKeepingEarlierLimits) {
     EXPECT_TRUE(e.stop_search);
 }
 
-TEST_F(CommandsTest, SearchmovesTakesLegalMovesToTheEndOfTheLine) {
+// Unknown words are skipped; a value word followed by another word of go, or
+// by nothing, takes no value (the next word keeps its own meaning).
+TEST_F(CommandsTest, GoSkipsUnknownWordsAndLimitsWithoutValues) {
+    const struct Case {
+        const char* line;
+        int32_t movetime, movestogo, depth, wtime, btime;
+        int searchmoves;  // root moves listed, 0 = none
+    } cases[] = {
+        {"go foo movetime 300", 300, 0, 0, 0, 0, 0},
+        {"go movestogo searchmoves b2b3", 0, 0, 0, 0, 0, 1},
+        {"go depth movetime 200", 200, 0, 0, 0, 0, 0},
+        {"go wtime 1000 bogus 7 btime 900 movestogo", 0, 0, 0, 1000, 900, 0},
+        {"go searchmoves e2e4 d2d4 movestogo 5 depth 3", 0, 5, 3, 0, 0, 2},
+        {"go movetime", 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reset_search_state(e);
+        line(c.line);
+        EXPECT_FALSE(e.stop_search);
+        EXPECT_EQ(e.limits.movetime, c.movetime);
+        EXPECT_EQ(e.limits.movestogo, c.movestogo);
+        EXPECT_EQ(e.limits.depth, c.depth);
+        EXPECT_EQ(e.limits.wtime, c.wtime);
+        EXPECT_EQ(e.limits.btime, c.btime);
+        EXPECT_EQ(e.limits.searchmoves_given, c.searchmoves > 0);
+        if (c.searchmoves) {
+            EXPECT_EQ(e.ply_frames[0].moves.count, c.searchmoves);
+        }
+    }
+}
+
+TEST_F(CommandsTest, SearchmovesTakesLegalMovesToTheNextWordOfGo) {
     line("go searchmoves e2e4 d2d4 e2e4 depth 5");
     const MoveList& root = e.ply_frames[0].moves;
-    // "depth" is no move: it ends the list and is not read as a limit.
-    EXPECT_EQ(e.limits.depth, 0);
+    // "depth" is no move: it ends the list and sets its limit.
+    EXPECT_EQ(e.limits.depth, 5);
     EXPECT_TRUE(e.limits.searchmoves_given);
     ASSERT_EQ(root.end - root.begin, 2);
     EXPECT_EQ(root.count, 2);
@@ -136,13 +168,12 @@ TEST_F(CommandsTest, CommandsThatWouldDisturbASearchAreHeldBack) {
     EXPECT_EQ(e.multipv, 1);
     EXPECT_TRUE(e.debug);
     EXPECT_FALSE(e.stop_search);
-    ASSERT_EQ(e.deferred_count, 4);
-    EXPECT_STREQ(e.deferred_lines[0], "position startpos moves d2d4");
-    EXPECT_STREQ(e.deferred_lines[1], "setoption name MultiPV value 3");
-    EXPECT_STREQ(e.deferred_lines[2], "printposition");
-    EXPECT_STREQ(e.deferred_lines[3], "ucinewgame");
-    line("position startpos");  // the queue is full: refused with a message
-    EXPECT_EQ(e.deferred_count, 4);
+    for (const char* held : {"position startpos moves d2d4", "setoption name MultiPV value 3", "printposition",
+                             "ucinewgame"}) {
+        ASSERT_TRUE(take_deferred_line(e));
+        EXPECT_STREQ(e.input_line, held);
+    }
+    EXPECT_FALSE(take_deferred_line(e));
     line("stop");
     EXPECT_TRUE(e.stop_search);
 }

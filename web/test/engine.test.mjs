@@ -140,16 +140,43 @@ function nativeTranscript(script) {
   return lines.filter((l) => l !== '' && !varying(l));
 }
 
+// A depth-9 search from the start with the tables at the given sizes: how
+// full the transposition table is after it, and how often the evaluation
+// cache answered (the tree is the same whatever that cache's size).
+async function searchWithTables(engine, hashMb, evalCacheMb) {
+  const from = await engine.count();
+  await engine.send(`setoption name Hash value ${hashMb}`);
+  await engine.send(`setoption name Eval_Cache_MB value ${evalCacheMb}`);
+  await engine.send('ucinewgame');
+  await engine.send('position startpos');
+  await engine.send('go depth 9');
+  await engine.waitFor(/^bestmove /, from);
+  const lines = (await engine.lines()).slice(from);
+  const last = lines.filter((l) => /^info depth 9 /.test(l)).pop();
+  const stats = lines.find((l) => l.startsWith('info string Evaluation:'));
+  return {
+    hashfull: Number(last.match(/ hashfull (\d+)/)[1]),
+    calls: Number(stats.match(/Calls (\d+)/)[1]),
+    hits: Number(stats.match(/Cache hits (\d+)/)[1]),
+    refusals: lines.filter((l) => /Error|cannot be had/.test(l)),
+  };
+}
+
 test('the tables take the sizes the options ask for; quit ends the worker without an error', async () => {
   const { page, engine, errors } = await freshEngine();
   await engine.send('uci');
-  const from = await engine.count();
-  await engine.send('setoption name Hash value 512');
-  await engine.send('setoption name Eval_Cache_MB value 64');
-  await engine.send('position startpos');
-  await engine.send('go depth 6');
-  await engine.waitFor(/^bestmove /, from);
-  assert.deepEqual((await engine.lines()).slice(from).filter((l) => l.startsWith('info string')), []);
+  await engine.send('debug on');
+  // The same 136,000-node search nearly half fills a 1 MB table and leaves
+  // a 512 MB one all but empty; with the same table (so the same tree) a
+  // 64 MB evaluation cache keeps positions a 1 MB one has lost.
+  const small = await searchWithTables(engine, 1, 1);
+  const large = await searchWithTables(engine, 512, 1);
+  const largeCache = await searchWithTables(engine, 512, 64);
+  for (const run of [small, large, largeCache]) assert.deepEqual(run.refusals, []);
+  assert.ok(small.hashfull > 300, `hashfull ${small.hashfull} with 1 MB`);
+  assert.ok(large.hashfull < 20, `hashfull ${large.hashfull} with 512 MB`);
+  assert.equal(largeCache.calls, large.calls);
+  assert.ok(largeCache.hits > large.hits, `cache hits ${largeCache.hits} with 64 MB, ${large.hits} with 1 MB`);
   await engine.send('quit');
   await sleep(200);
   await engine.send('isready');

@@ -88,13 +88,24 @@ void play_moves(Engine& e, Tokenizer& t) {
     }
 }
 
-// Fills the root list with the legal moves named by the remaining tokens
-// (duplicates once). The first illegal token ends the list; an empty list
-// leaves the search free to consider every move.
+// Whether the next token is one of go's own words (which end a list of moves
+// and are never a value), or there is none.
+bool go_word_or_end_next(const Tokenizer& t) {
+    for (int w = PONDER; w <= SEARCHMOVES; ++w)
+        if (next_token_is(t, WORDS[w])) return true;
+    const char* p = t.cursor;
+    while (is_blank(*p)) ++p;
+    return *p == 0;
+}
+
+// Fills the root list with the legal moves named by the tokens up to the
+// next word of "go" (duplicates once). The first illegal token ends the
+// list; an empty list leaves the search free to consider every move.
 void read_searchmoves(Engine& e, Tokenizer& t) {
     MoveList& root = e.ply_frames[0].moves;
     movelist_init(root, e.move_store, e.position);
-    while (const char* token = next_token(t)) {
+    while (!go_word_or_end_next(t)) {
+        const char* token = next_token(t);
         Move m = parse_legal_move(token, e.position);
         if (m == MOVE_INVALID) {
             std::printf("info string Error: illegal move %s\n", token);
@@ -164,7 +175,7 @@ bool uci_execute_line(Engine& e) {
     uci_back_tables(e);
     print_uci_identity();
     for (;;) {
-        ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE);
+        ReadStatus status = read_line(e.reader, e.input_line, INPUT_LINE_SIZE);
         if (status == ReadStatus::Eof) quit_engine(e);
         e.line_too_long = status == ReadStatus::TooLong;
         if (!uci_execute_line(e) || output_failed()) quit_engine(e);
@@ -180,8 +191,10 @@ void uci_handle_line(Engine& e) {
         return;
     }
     Tokenizer t = tokenize(e.input_line);
+    bool in_go = false;  // go's words follow: any other word is skipped
     while (const char* token = next_token(t)) {
         int word = word_index(token);
+        if (in_go && word == WORD_COUNT) continue;
         if (e.searching && must_wait_for_search(word, token)) {
             defer_command(e, token, t.cursor);
             return;
@@ -223,6 +236,7 @@ void uci_handle_line(Engine& e) {
             return;
         case GO:
             e.stop_search = false;
+            in_go = true;
             break;
         case PONDER:
             e.pondering = true;
@@ -233,7 +247,7 @@ void uci_handle_line(Engine& e) {
         case SEARCHMOVES:
             // The running search walks the root list: it is not rewritten under it.
             if (!e.searching) read_searchmoves(e, t);
-            return;
+            break;
         case DEBUG: {
             const char* value = next_token(t);
             e.debug = value && std::strncmp(value, "on", 2) == 0;
@@ -245,8 +259,13 @@ void uci_handle_line(Engine& e) {
             debug_command(e, token, t);
             return;
         default: {
+            // A limit given no value is no limit: the word is reported and
+            // the next word read as a word of its own.
+            if (go_word_or_end_next(t)) {
+                std::printf("info string Error: no value for %s\n", token);
+                break;
+            }
             const char* value = next_token(t);
-            if (!value) return;
             int32_t number = parse_int(value);
             if (word == DEPTH && number > MAX_DEPTH_LIMIT) number = MAX_DEPTH_LIMIT;
             *limit_field(e, word) = number;

@@ -35,7 +35,6 @@ struct XboardGame {
     XboardClock clock[2];
     XboardLevel level[2];
     Move expected_move;  // the reply the engine ponders on, 0 = none
-    int32_t pending_ping;
     XboardMode mode;
     int32_t move_time;  // "st", ms; 0 = none
     bool force;
@@ -46,6 +45,11 @@ struct XboardGame {
     // command is read as a move.
     bool bare_moves;
     bool timeless_level;  // the last "level" gave neither base time nor increment
+    // The clocks the interface sent with "time" (the engine's own, [0]) and
+    // "otim" (its opponent's, [1]), in ms: they replace the engine's own
+    // count when it next thinks.
+    int32_t told_time[2];
+    bool time_told[2];
     bool discard_result;  // the running ponder search was refuted: play nothing
     char hint[12];
     // Table sizes asked for while a search ran, applied when it has ended (0 = none).

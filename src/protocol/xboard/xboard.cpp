@@ -373,13 +373,13 @@ void xboard_handle_line(Engine& e) {
             if (const char* n = next_token(args)) {
                 // Pondering and analysing do not count: the answer goes out at
                 // once and the search goes on. A search for the engine's own
-                // move is answered after its move, by the loop.
-                const int32_t number = parse_int(n);
-                if (e.searching && (g.mode == XboardMode::Pondering || g.mode == XboardMode::Analyzing)) {
-                    if (number) std::printf("pong %d\n", number);
-                } else {
-                    g.pending_ping = number;
-                }
+                // move answers after its move: the ping waits with the other
+                // commands held back, each ping in its turn. The number goes
+                // back as it came, whatever its size.
+                if (e.searching && g.mode == XboardMode::Thinking)
+                    defer_command(e, word, n);
+                else
+                    std::printf("pong %s\n", n);
             }
             break;
         case RESULT:
@@ -407,9 +407,15 @@ void xboard_handle_line(Engine& e) {
             e.limits.start_time = now_ms();
             break;
         case WHITE_CMD:
-        case BLACK_CMD:
+        case BLACK_CMD: unknown_command(word); break;
         case TIME:
-        case OTIM: unknown_command(word); break;
+        case OTIM:
+            if (const char* n = next_token(args)) {
+                const int who = command == TIME ? 0 : 1;
+                g.told_time[who] = int32_t(std::clamp<int64_t>(int64_t(parse_int(n)) * 10, INT32_MIN, INT32_MAX));
+                g.time_told[who] = true;
+            }
+            break;
         case LEVEL: set_level(e, args); break;
         case ST:
             if (const char* n = next_token(args)) g.move_time = seconds_ms(n);
@@ -482,7 +488,7 @@ namespace {
 // the interface can no longer be written to (nobody is left to answer).
 bool read_input(Engine& e) {
     if (output_failed()) return false;
-    const ReadStatus status = read_line(e.input_line, INPUT_LINE_SIZE - 1);
+    const ReadStatus status = read_line(e.reader, e.input_line, INPUT_LINE_SIZE - 1);
     if (status == ReadStatus::Eof) return false;
     e.line_too_long = status == ReadStatus::TooLong;
     return true;
@@ -533,6 +539,14 @@ void think(Engine& e) {
     // up, a search discarded) is charged now: the search times itself from
     // its own start.
     XboardClock& clock = g.clock[g.position.side];
+    // The interface's clocks (centiseconds) are the ones that count: its own
+    // was read when the engine's clock started, and the time since is charged
+    // below.
+    for (int who = 0; who < 2; ++who) {
+        if (!g.time_told[who]) continue;
+        g.clock[who == 0 ? g.position.side : other(g.position.side)].time_left = g.told_time[who];
+        g.time_told[who] = false;
+    }
     if (clock.running) {
         int32_t t = now_ms();
         int64_t left = int64_t(clock.time_left) - int32_t(uint32_t(t) - uint32_t(e.limits.start_time));
@@ -619,13 +633,9 @@ bool xboard_open(Engine& e) {
     return true;
 }
 
-// One turn of the loop: the pending pong, then what the mode asks for.
+// One turn of the loop: what the mode asks for.
 bool xboard_step(Engine& e) {
     XboardGame& g = *e.xboard_game;
-    if (g.pending_ping) {
-        std::printf("pong %d\n", g.pending_ping);
-        g.pending_ping = 0;
-    }
     switch (g.mode) {
         case XboardMode::Idle: return read_command(e);
         case XboardMode::Thinking: think(e); break;
