@@ -3,6 +3,8 @@
 // a file handle and nothing more.
 #include "engine/book.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,9 +17,18 @@ namespace {
 #if defined(_WIN32)
 int seek_to(std::FILE* f, int64_t offset) { return _fseeki64(f, offset, SEEK_SET); }
 int64_t file_end(std::FILE* f) { return _fseeki64(f, 0, SEEK_END) == 0 ? _ftelli64(f) : -1; }
+// -1: nothing there (or out of reach), 1: a regular file, 0: anything else.
+int regular_file(const char* path) {
+    struct _stat64 st {};
+    return _stat64(path, &st) != 0 ? -1 : (st.st_mode & _S_IFMT) == _S_IFREG;
+}
 #else
 int seek_to(std::FILE* f, int64_t offset) { return fseeko(f, off_t(offset), SEEK_SET); }
 int64_t file_end(std::FILE* f) { return fseeko(f, 0, SEEK_END) == 0 ? int64_t(ftello(f)) : -1; }
+int regular_file(const char* path) {
+    struct stat st {};
+    return stat(path, &st) != 0 ? -1 : S_ISREG(st.st_mode);
+}
 #endif
 
 uint64_t read_big_endian(const unsigned char* p, int bytes) {
@@ -115,7 +126,14 @@ BookLoad book_open(Book& book, const char* path) {
         std::snprintf(r.message, sizeof r.message, "Error: the book path is too long: %s", path);
         return r;
     }
-    std::FILE* f = std::fopen(path, "rb");
+    // Opening a FIFO would wait for a writer that never comes, and a folder
+    // or a device has no entries to read: only a regular file is opened.
+    const int regular = regular_file(path);
+    if (regular == 0) {
+        std::snprintf(r.message, sizeof r.message, "Error: %s is no opening book (not a regular file)", path);
+        return r;
+    }
+    std::FILE* f = regular == 1 ? std::fopen(path, "rb") : nullptr;
     if (!f) {
         std::snprintf(r.message, sizeof r.message, "Error: cannot open the book %s", path);
         return r;
@@ -126,8 +144,8 @@ BookLoad book_open(Book& book, const char* path) {
     const int64_t size = file_end(f);
     if (size <= 0 || size % BOOK_ENTRY_BYTES != 0) {
         std::fclose(f);
-        std::snprintf(r.message, sizeof r.message,
-                      "Error: %s is no opening book (its size is not a whole number of entries)", path);
+        std::snprintf(r.message, sizeof r.message, "Error: %s is no opening book (%s)", path,
+                      size == 0 ? "it holds no entries" : "its size is not a whole number of entries");
         return r;
     }
     // One pass over the keys, a block at a time: a book out of order would

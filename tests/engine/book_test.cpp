@@ -2,10 +2,17 @@
 // of tests/data/book: small.bin made by Debian's polyglot from games.pgn, and
 // three damaged copies of it (see the README there).
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board/fen.h"
 #include "engine/book.h"
@@ -99,6 +106,30 @@ TEST(BookFile, RefusesWhatIsNoBook) {
         EXPECT_EQ(b.book.entries, 34);
         EXPECT_EQ(std::string(b.book.path), BOOKS + "small.bin");
     }
+    // What is not a regular file is never opened: a FIFO would block the
+    // engine until some writer came.
+    const std::string empty = testing::TempDir() + "tavik_empty_book.bin";
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    std::vector<std::pair<std::string, std::string>> odd = {
+        {BOOKS, "Error: " + BOOKS + " is no opening book (not a regular file)"},
+        {empty, "Error: " + empty + " is no opening book (it holds no entries)"}};
+#ifndef _WIN32
+    const std::string fifo = testing::TempDir() + "tavik_fifo_book.bin";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    odd.push_back({fifo, "Error: " + fifo + " is no opening book (not a regular file)"});
+    odd.push_back({"/dev/zero", "Error: /dev/zero is no opening book (not a regular file)"});
+#endif
+    for (const auto& [path, message] : odd) {
+        const BookLoad r = book_open(b.book, path.c_str());
+        EXPECT_FALSE(r.ok) << path;
+        EXPECT_EQ(r.message, message);
+        EXPECT_EQ(b.book.entries, 34);
+    }
+#ifndef _WIN32
+    unlink(fifo.c_str());
+#endif
+    std::remove(empty.c_str());
     for (const char* none : {"", "<empty>"}) {
         OpenBook c("small.bin");
         const BookLoad r = book_open(c.book, none);
