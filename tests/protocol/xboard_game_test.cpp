@@ -275,6 +275,12 @@ TEST_F(XboardFixture, MemoryIsTheTotalOfTheThreeTables) {
         EXPECT_LE(held, uint64_t(n) << 20) << r.line;
         EXPECT_EQ(uint64_t(e.tt_buckets) * sizeof(TTBucket) >> 20, r.tt_mb) << r.line;
     }
+    // No positive number: the tables stay as "memory 131" left them.
+    for (const char* line : {"memory 0", "memory -5", "memory abc", "memory"}) {
+        EXPECT_EQ(run({line}), "") << line;
+        EXPECT_EQ(uint64_t(e.tt_buckets) * sizeof(TTBucket) >> 20, 128u) << line;
+        EXPECT_EQ(e.eval_cache_mb, 2u) << line;
+    }
 }
 
 // Sizes are held to the announced 1..8192 MB, and the three tables together to

@@ -200,10 +200,14 @@ void set_board(Engine& e, Tokenizer& args) {
 
 // "memory": the three tables together take at most N megabytes, the most
 // the engine may use in all; they are backed at the "new" that follows.
+// What is no positive number of megabytes leaves the tables as they are,
+// as with the size options (held to 1 MB, it would shrink them to nothing).
 void set_memory(Engine& e, Tokenizer& args) {
     const char* value = next_token(args);
     if (!value) return;
-    fit_tables_to_memory(e, clamp_table_mb(parse_int(value)));
+    const int32_t mb = parse_int(value);
+    if (mb <= 0) return;
+    fit_tables_to_memory(e, clamp_table_mb(mb));
 }
 
 // "egtpath syzygy PATH": the Syzygy tables of the folders in PATH (the rest
