@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "moves/makemove.h"
 #include "moves/move_text.h"
+#include "protocol/xboard/features.h"
 #include "protocol/xboard/xboard.h"
 #include "search/tt.h"
 
@@ -296,6 +297,21 @@ TEST_F(XboardFixture, TableSizesAreHeldToTheRangeAndTheMemory) {
     EXPECT_EQ(e.eval_cache_mb, 2u);
     EXPECT_EQ(e.pawn_cache_mb, 1u);
     EXPECT_EQ(run({"option Eval_Cache_MB=9000"}), "telluser Eval_Cache_MB 8192 MB cannot be had, using 8 MB\n");
+}
+
+// The default sizes at start-up, before the interface has sent "memory":
+// a shortfall is a diagnostic line, not one popup a table.
+TEST_F(XboardFixture, StartUpShortfallIsNoPopup) {
+    e.memory_limit_mb = 8;
+    e.tt_size_mb = DEFAULT_HASH_MB;
+    e.eval_cache_mb = DEFAULT_EVAL_CACHE_MB;
+    e.pawn_cache_mb = DEFAULT_PAWN_CACHE_MB;
+    testing::internal::CaptureStdout();
+    allocate_default_tables(e);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("telluser"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("# Transposition_Table_MB 128 MB cannot be had, using ", 0), 0u) << out;
+    EXPECT_NE(e.tt_entries, nullptr);
 }
 
 // Move_Overhead takes whole milliseconds in its announced range; any other

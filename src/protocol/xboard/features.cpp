@@ -184,7 +184,9 @@ void feature_rejected(Engine& e, Tokenizer& args) {
         }
 }
 
-void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb) {
+namespace {
+
+void resize_tables_telling(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb, const char* tell) {
     XboardGame& g = *e.xboard_game;
     if (e.searching) {
         if (tt_mb) g.pending_tt_mb = tt_mb;
@@ -193,15 +195,25 @@ void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb
         return;
     }
     // A shortfall (the machine's memory, or the system's refusal) is told
-    // to the user with the size that was had instead.
-    auto resize = [&e](bool (*resize_table)(Engine&, uint32_t), const uint32_t& size_mb, uint32_t asked,
+    // with the size that was had instead.
+    auto resize = [&e, tell](bool (*resize_table)(Engine&, uint32_t), const uint32_t& size_mb, uint32_t asked,
                        const char* name) {
         if (asked && !resize_table(e, asked))
-            std::printf("telluser %s %u MB cannot be had, using %u MB\n", name, asked, size_mb);
+            std::printf("%s %s %u MB cannot be had, using %u MB\n", tell, name, asked, size_mb);
     };
     resize(resize_tt, e.tt_size_mb, tt_mb, SIZE_OPTIONS[0].name);
     resize(resize_eval_cache, e.eval_cache_mb, eval_mb, SIZE_OPTIONS[1].name);
     resize(resize_pawn_cache, e.pawn_cache_mb, pawn_mb, SIZE_OPTIONS[2].name);
+}
+
+}  // namespace
+
+void resize_tables(Engine& e, uint32_t tt_mb, uint32_t eval_mb, uint32_t pawn_mb) {
+    resize_tables_telling(e, tt_mb, eval_mb, pawn_mb, "telluser");
+}
+
+void allocate_default_tables(Engine& e) {
+    resize_tables_telling(e, e.tt_size_mb, e.eval_cache_mb, e.pawn_cache_mb, "#");
 }
 
 void fit_tables_to_memory(Engine& e, uint32_t total_mb) {

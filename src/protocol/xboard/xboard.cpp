@@ -617,7 +617,7 @@ void xboard_loop(bool ignore_sigint) {
     set_start_position(game.position);
     game.post = true;
     e.xboard_game = &game;
-    resize_tables(e, e.tt_size_mb, e.eval_cache_mb, e.pawn_cache_mb);
+    allocate_default_tables(e);
     if (xboard_open(e))
         while (xboard_step(e)) {
         }
