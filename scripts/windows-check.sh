@@ -141,6 +141,8 @@ run_case "uci identification and isready" '
 < option name Syzygy50MoveRule type check default true
 < option name SyzygyProbeLimit type spin default 7 min 0 max 7
 < option name Move Overhead type spin default 30 min 0 max 5000
+< option name OwnBook type check default false
+< option name BookFile type string default <empty>
 < uciok
 < readyok'
 
@@ -214,6 +216,8 @@ run_case "xboard features and ping" '
 < feature option="SyzygyProbeDepth -spin 1 1 100"
 < feature option="Syzygy50MoveRule -check 1"
 < feature option="SyzygyProbeLimit -spin 7 0 7"
+< feature option="OwnBook -check 0"
+< feature option="BookFile -file "
 < feature done=1
 < pong 3'
 
