@@ -2,7 +2,9 @@
 #include "board/fen.h"
 #include "engine/engine.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/platform.h"
@@ -23,10 +25,18 @@ void engine_init(Engine& e, int protocol) {
     e.syzygy_rule50 = true;
     update_syzygy_limits(e);
     e.move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
+    e.limit_strength = false;
+    e.uci_elo = LEVEL_ELO_MAX;
+    e.level_random = level_seed();
     e.debug = false;
     e.xboard_game = nullptr;
     reset_search_state(e);
     set_start_position(e.position);
+}
+
+uint64_t level_seed() {
+    if (const char* text = std::getenv("TAVIK_SEED")) return std::strtoull(text, nullptr, 10);
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 // Back to the idle state between searches: frames, move store and counters

@@ -25,6 +25,25 @@ enum Protocol : int { PROTOCOL_NONE = 0, PROTOCOL_UCI = 1, PROTOCOL_XBOARD = 2 }
 constexpr int DEFAULT_MOVE_OVERHEAD_MS = 30;
 constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 
+// The playing levels on the rating scale interfaces use (UCI_Elo): a
+// beginner at the bottom, the engine's own measured strength at the top,
+// where a limited level plays exactly as full strength.
+constexpr int LEVEL_ELO_MIN = 500;
+constexpr int LEVEL_ELO_MAX = 2000;
+
+// A search at a limited level: the settings it runs under and the result
+// lines of its last completed iteration, which the level chooses from.
+struct LevelSearch {
+    bool on;
+    uint64_t nodes;   // no further iteration once the search has spent this many
+    int32_t lines;    // candidate moves searched with full windows
+    int32_t spread;   // centipawns a candidate's weight falls by a factor e over
+    int32_t margin;   // candidates this far below the best are never chosen
+    int32_t count, depth;
+    Move moves[MAX_PV_LINES], replies[MAX_PV_LINES];
+    int32_t scores[MAX_PV_LINES];
+};
+
 struct SearchLimits {
     uint8_t infinite;
     int32_t wtime, btime, winc, binc, movestogo;
@@ -116,8 +135,14 @@ struct Engine : EvalCaches {
     int32_t syzygy_probe_depth;  // 1..100
     int32_t syzygy_probe_limit;  // 0..7
     bool syzygy_rule50;
+    bool limit_strength;  // play at the level uci_elo instead of full strength
+    int uci_elo;          // LEVEL_ELO_MIN..LEVEL_ELO_MAX
+    // The level's random choices: a generator seeded from the clock at start,
+    // or from TAVIK_SEED in the environment, so that a run can be repeated.
+    uint64_t level_random;
 
     SearchLimits limits;
+    LevelSearch level;
 
     // Search state.
     PlyFrame ply_frames[MAX_PLY];
@@ -164,6 +189,11 @@ struct Engine : EvalCaches {
 // Sets every field to its start value: defaults of the options, no tables,
 // an idle search and the start position.
 void engine_init(Engine& e, int protocol);
+
+// The seed of the level's generator: the number in TAVIK_SEED when the
+// environment has one, else the clock's nanoseconds (engines started in the
+// same millisecond by a tournament still differ).
+uint64_t level_seed();
 
 // Back to the idle state between searches: frames, move store and counters
 // zeroed, under UCI also the clock fields of the limits (the xboard loop

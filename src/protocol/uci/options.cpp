@@ -142,6 +142,22 @@ bool take_move_overhead(Engine& e, Value v) {
     return true;
 }
 
+// Without a value the option is taken without effect.
+bool take_limit_strength(Engine& e, Value v) {
+    if (v.text) e.limit_strength = v.number != 0;
+    return true;
+}
+
+// A level outside the scale is refused, the level unchanged.
+bool take_uci_elo(Engine& e, Value v) {
+    if (v.number < LEVEL_ELO_MIN || v.number > LEVEL_ELO_MAX) {
+        value_error("UCI_Elo", v.text);
+        return false;
+    }
+    e.uci_elo = v.number;
+    return true;
+}
+
 // The options in the order "uci" announces them.
 constexpr UciOption OPTIONS[] = {
     {"Hash", Kind::Spin, DEFAULT_HASH_MB, MIN_TABLE_MB, MAX_TABLE_MB, nullptr, take_hash},
@@ -159,6 +175,8 @@ constexpr UciOption OPTIONS[] = {
     {"Syzygy50MoveRule", Kind::Check, 1, 0, 1, nullptr, take_syzygy_50_move_rule},
     {"SyzygyProbeLimit", Kind::Spin, SYZYGY_MAX_PIECES, 0, SYZYGY_MAX_PIECES, nullptr, take_syzygy_probe_limit},
     {"Move Overhead", Kind::Spin, DEFAULT_MOVE_OVERHEAD_MS, 0, MAX_MOVE_OVERHEAD_MS, nullptr, take_move_overhead},
+    {"UCI_LimitStrength", Kind::Check, 0, 0, 1, nullptr, take_limit_strength},
+    {"UCI_Elo", Kind::Spin, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr, take_uci_elo},
 };
 
 bool same_ignoring_case(const char* a, const char* b) {

@@ -1,0 +1,116 @@
+// A limited level plays like a weaker player rather than like a strong
+// engine that blunders now and then: it looks less far (a node budget, so
+// the deep tactics and long plans fall beyond its horizon) and chooses
+// among the few moves that looked best to that shallow search, each with a
+// weight that falls with its distance from the best. A move far better than
+// the rest (a mate, a piece taken back) is always the one it plays above the
+// lowest level: a beginner sees those too.
+#include "search/level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "moves/move_text.h"
+
+namespace {
+
+// Nodes at the top level; each 100 points below halve them.
+constexpr double TOP_LEVEL_NODES = 8e6;
+constexpr double POINTS_PER_HALVING = 100.0;
+// Below this difference to the best a candidate is always in the choice.
+constexpr int MARGIN_CAP = 500;
+
+// splitmix64: one 64-bit state, every seed as good as another.
+uint64_t next_random(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+LevelSettings level_settings(int elo) {
+    elo = std::clamp(elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
+    const int below = LEVEL_ELO_MAX - elo;
+    LevelSettings s;
+    s.nodes = uint64_t(TOP_LEVEL_NODES * std::exp2(-below / POINTS_PER_HALVING));
+    s.lines = std::clamp(2 + below / 250, 2, MAX_PV_LINES);
+    s.spread = 5 + below / 6;
+    // The lowest level alone may overlook a clear win.
+    s.margin = elo == LEVEL_ELO_MIN ? 4 * s.spread : std::min(3 * s.spread, MARGIN_CAP);
+    return s;
+}
+
+int start_level(Engine& e, int lines) {
+    const LevelSettings s = level_settings(e.uci_elo);
+    LevelSearch& l = e.level;
+    l.on = true;
+    l.nodes = s.nodes;
+    l.lines = s.lines;
+    l.spread = s.spread;
+    l.margin = s.margin;
+    l.count = l.depth = 0;
+    if (e.debug && e.output.prefix)
+        std::printf("%s Level %d: nodes %llu, candidates %d, spread %d cp, margin %d cp\n", e.output.prefix,
+                    e.uci_elo, static_cast<unsigned long long>(l.nodes), l.lines, l.spread, l.margin);
+    return std::max(lines, s.lines);
+}
+
+bool level_iteration_done(Engine& e, int lines) {
+    LevelSearch& l = e.level;
+    l.count = 0;
+    l.depth = e.iteration_depth;
+    for (int i = 0; i < lines; ++i) {
+        const PvLine& line = e.pv_lines[i];
+        if (line.depth != l.depth || !line.pv[0]) continue;
+        l.moves[l.count] = line.pv[0];
+        l.replies[l.count] = line.pv[1];
+        l.scores[l.count] = line.score;
+        ++l.count;
+    }
+    return e.stats.nodes >= l.nodes;
+}
+
+int32_t level_answer_time(const Engine& e) {
+    const SearchLimits& l = e.limits;
+    const bool limited = l.movetime > 0 || l.time_given[e.root_side & 1];
+    return limited && !l.single_move ? l.budget / 2 : 0;
+}
+
+double level_draw(Engine& e) { return double(next_random(e.level_random) >> 11) * 0x1.0p-53; }
+
+// Candidates within the margin of the best, weighted exp(-gap / spread); a
+// mate the search found is played.
+bool choose_level_move(Engine& e, Move& best, Move& ponder) {
+    const LevelSearch& l = e.level;
+    if (l.count == 0) return false;
+    double weights[MAX_PV_LINES];
+    double total = 0;
+    int candidates = 0;
+    for (int i = 0; i < l.count; ++i) {
+        const int gap = l.scores[0] - l.scores[i];
+        const bool allowed = i == 0 || (gap <= l.margin && l.scores[0] < MATE_BOUND);
+        weights[i] = allowed ? std::exp(-double(gap) / l.spread) : 0.0;
+        total += weights[i];
+        candidates += allowed;
+    }
+    double draw = level_draw(e) * total;
+    int chosen = 0;
+    for (int i = 0; i < l.count; ++i) {
+        if (weights[i] == 0.0) continue;
+        chosen = i;
+        if (draw < weights[i]) break;
+        draw -= weights[i];
+    }
+    best = l.moves[chosen];
+    ponder = l.replies[chosen];
+    if (e.debug && e.output.prefix) {
+        std::printf("%s Level %d: plays ", e.output.prefix, e.uci_elo);
+        print_move(stdout, best, e.position, e.fen_version);
+        std::printf(" (candidate %d of %d, depth %d, %d cp below the best)\n", chosen + 1, candidates, l.depth,
+                    l.scores[0] - l.scores[chosen]);
+    }
+    return true;
+}
