@@ -15,9 +15,16 @@
 
 namespace {
 
-// Nodes at the top level; each 100 points below halve them.
+// Nodes at the top level; each 100 points below halve them down to the
+// lowest level calibrated against another engine. Below it the levels step
+// more gently (a halving every 200 points, a spread 8 centipawns wider every
+// 100, and no more candidates): between two levels of this engine a wider
+// choice weighs far more than between this engine and another.
 constexpr double TOP_LEVEL_NODES = 8e6;
 constexpr double POINTS_PER_HALVING = 100.0;
+constexpr int LOW_LEVEL = 1400;
+constexpr double LOW_POINTS_PER_HALVING = 200.0;
+constexpr int LOW_SPREAD_PER_100 = 8;
 // Below this difference to the best a candidate is always in the choice.
 constexpr int MARGIN_CAP = 500;
 
@@ -33,11 +40,12 @@ uint64_t next_random(uint64_t& state) {
 
 LevelSettings level_settings(int elo) {
     elo = std::clamp(elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
-    const int below = LEVEL_ELO_MAX - elo;
+    const int below = LEVEL_ELO_MAX - std::max(elo, LOW_LEVEL);
+    const int low = std::max(0, LOW_LEVEL - elo);
     LevelSettings s;
-    s.nodes = uint64_t(TOP_LEVEL_NODES * std::exp2(-below / POINTS_PER_HALVING));
+    s.nodes = uint64_t(TOP_LEVEL_NODES * std::exp2(-below / POINTS_PER_HALVING - low / LOW_POINTS_PER_HALVING));
     s.lines = std::clamp(2 + below / 250, 2, MAX_PV_LINES);
-    s.spread = 5 + below / 6;
+    s.spread = 5 + below / 6 + low * LOW_SPREAD_PER_100 / 100;
     // The lowest level alone may overlook a clear win.
     s.margin = elo == LEVEL_ELO_MIN ? 4 * s.spread : std::min(3 * s.spread, MARGIN_CAP);
     return s;
