@@ -36,6 +36,9 @@ uint64_t next_random(uint64_t& state) {
     return z ^ (z >> 31);
 }
 
+// A uniform draw from [0, 1).
+double level_draw(Engine& e) { return double(next_random(e.level_random) >> 11) * 0x1.0p-53; }
+
 }  // namespace
 
 LevelSettings level_settings(int elo) {
@@ -86,8 +89,6 @@ int32_t level_answer_time(const Engine& e) {
     const bool limited = l.movetime > 0 || l.time_given[e.root_side & 1];
     return limited && !l.single_move ? l.budget / 2 : 0;
 }
-
-double level_draw(Engine& e) { return double(next_random(e.level_random) >> 11) * 0x1.0p-53; }
 
 // Candidates within the margin of the best, weighted exp(-gap / spread); a
 // mate the search found is played.

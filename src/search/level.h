@@ -32,6 +32,3 @@ bool choose_level_move(Engine& e, Move& best, Move& ponder);
 // half the budget full strength would aim at, when a clock or a move time
 // limits the search; 0 without one, and for a single legal move.
 int32_t level_answer_time(const Engine& e);
-
-// A uniform draw from [0, 1) of the level's generator.
-double level_draw(Engine& e);
