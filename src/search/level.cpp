@@ -25,6 +25,10 @@ constexpr double POINTS_PER_HALVING = 100.0;
 constexpr int LOW_LEVEL = 1400;
 constexpr double LOW_POINTS_PER_HALVING = 200.0;
 constexpr int LOW_SPREAD_PER_100 = 8;
+// Below 1000 fewer nodes hardly tell one weak level from the next; there
+// the spread widens twice as fast.
+constexpr int BEGINNER_LEVEL = 1000;
+constexpr int BEGINNER_SPREAD_PER_100 = 16;
 // Below this difference to the best a candidate is always in the choice.
 constexpr int MARGIN_CAP = 500;
 
@@ -48,7 +52,8 @@ LevelSettings level_settings(int elo) {
     LevelSettings s;
     s.nodes = uint64_t(TOP_LEVEL_NODES * std::exp2(-below / POINTS_PER_HALVING - low / LOW_POINTS_PER_HALVING));
     s.lines = std::clamp(2 + below / 250, 2, MAX_PV_LINES);
-    s.spread = 5 + below / 6 + low * LOW_SPREAD_PER_100 / 100;
+    const int beginner = std::max(0, BEGINNER_LEVEL - elo);
+    s.spread = 5 + below / 6 + (low - beginner) * LOW_SPREAD_PER_100 / 100 + beginner * BEGINNER_SPREAD_PER_100 / 100;
     // The lowest level alone may overlook a clear win.
     s.margin = elo == LEVEL_ELO_MIN ? 4 * s.spread : std::min(3 * s.spread, MARGIN_CAP);
     return s;
