@@ -29,6 +29,7 @@ constexpr int LOW_SPREAD_PER_100 = 8;
 // the spread widens twice as fast.
 constexpr int BEGINNER_LEVEL = 1000;
 constexpr int BEGINNER_SPREAD_PER_100 = 16;
+constexpr int BEGINNER_MARGIN_LEVEL = 800;
 // Below this difference to the best a candidate is always in the choice.
 constexpr int MARGIN_CAP = 500;
 
@@ -54,8 +55,14 @@ LevelSettings level_settings(int elo) {
     s.lines = std::clamp(2 + below / 250, 2, MAX_PV_LINES);
     const int beginner = std::max(0, BEGINNER_LEVEL - elo);
     s.spread = 5 + below / 6 + (low - beginner) * LOW_SPREAD_PER_100 / 100 + beginner * BEGINNER_SPREAD_PER_100 / 100;
-    // The lowest level alone may overlook a clear win.
-    s.margin = elo == LEVEL_ELO_MIN ? 4 * s.spread : std::min(3 * s.spread, MARGIN_CAP);
+    // Below 800 the margin keeps widening (to about 630 centipawns, still
+    // short of a queen): there a wider choice of poor moves is what tells
+    // one level from the next. The lowest level alone may overlook a clear
+    // win.
+    if (elo == LEVEL_ELO_MIN)
+        s.margin = 5 * s.spread;
+    else
+        s.margin = elo < BEGINNER_MARGIN_LEVEL ? 3 * s.spread : std::min(3 * s.spread, MARGIN_CAP);
     return s;
 }
 
