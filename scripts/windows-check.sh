@@ -123,7 +123,7 @@ run_case "uci identification and isready" '
 < option name SyzygyProbeLimit type spin default 7 min 0 max 7
 < option name Move Overhead type spin default 30 min 0 max 5000
 < option name UCI_LimitStrength type check default false
-< option name UCI_Elo type spin default 2000 min 500 max 2000
+< option name UCI_Elo type spin default 1950 min 500 max 1950
 < uciok
 < readyok'
 
@@ -186,7 +186,7 @@ run_case "xboard features and ping" '
 < feature option="Syzygy50MoveRule -check 1"
 < feature option="SyzygyProbeLimit -spin 7 0 7"
 < feature option="Limit_Strength -check 0"
-< feature option="Elo -spin 2000 500 2000"
+< feature option="Elo -spin 1950 500 1950"
 < feature done=1
 < pong 3'
 

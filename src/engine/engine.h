@@ -29,7 +29,7 @@ constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 // beginner at the bottom, the engine's own measured strength at the top,
 // where a limited level plays exactly as full strength.
 constexpr int LEVEL_ELO_MIN = 500;
-constexpr int LEVEL_ELO_MAX = 2000;
+constexpr int LEVEL_ELO_MAX = 1950;
 
 // A search at a limited level: the settings it runs under and the result
 // lines of its last completed iteration, which the level chooses from.

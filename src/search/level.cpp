@@ -21,6 +21,7 @@ namespace {
 // 100, and no more candidates): between two levels of this engine a wider
 // choice weighs far more than between this engine and another.
 constexpr double TOP_LEVEL_NODES = 8e6;
+constexpr int TOP_LEVEL = 2000;  // where the node budget would reach TOP_LEVEL_NODES
 constexpr double POINTS_PER_HALVING = 100.0;
 constexpr int LOW_LEVEL = 1400;
 constexpr double LOW_POINTS_PER_HALVING = 200.0;
@@ -48,7 +49,7 @@ double level_draw(Engine& e) { return double(next_random(e.level_random) >> 11) 
 
 LevelSettings level_settings(int elo) {
     elo = std::clamp(elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
-    const int below = LEVEL_ELO_MAX - std::max(elo, LOW_LEVEL);
+    const int below = TOP_LEVEL - std::max(elo, LOW_LEVEL);
     const int low = std::max(0, LOW_LEVEL - elo);
     LevelSettings s;
     s.nodes = uint64_t(TOP_LEVEL_NODES * std::exp2(-below / POINTS_PER_HALVING - low / LOW_POINTS_PER_HALVING));

@@ -167,7 +167,7 @@ TEST_F(OptionsTest, RefusedValuesAndNamesAreReportedAndChangeNothing) {
         {"name Move Overhead value -", "info string Error: invalid value - for option Move Overhead\n"},
         {"name Hash value 0", "info string Error: invalid value 0 for option Hash\n"},
         {"name UCI_Elo value 499", "info string Error: invalid value 499 for option UCI_Elo\n"},
-        {"name UCI_Elo value 2001", "info string Error: invalid value 2001 for option UCI_Elo\n"},
+        {"name UCI_Elo value 1951", "info string Error: invalid value 1951 for option UCI_Elo\n"},
         {"name UCI_Elo value 1500x", "info string Error: invalid value 1500x for option UCI_Elo\n"},
         {"name UCI_LimitStrength value 1", "info string Error: invalid value 1 for option UCI_LimitStrength\n"},
         {"name FEN_Version", "info string Error: option FEN_Version needs a value\n"},
@@ -203,8 +203,8 @@ TEST_F(OptionsTest, LevelTakesItsWholeScale) {
     EXPECT_EQ(set_printing("name UCI_Elo value 3000", taken), "info string Error: invalid value 3000 for option UCI_Elo\n");
     EXPECT_FALSE(taken);
     EXPECT_EQ(e.uci_elo, 1350);
-    EXPECT_TRUE(set("name UCI_Elo value 2000"));
-    EXPECT_EQ(e.uci_elo, 2000);
+    EXPECT_TRUE(set("name UCI_Elo value 1950"));
+    EXPECT_EQ(e.uci_elo, 1950);
     EXPECT_TRUE(set("name UCI_LimitStrength value false"));
     EXPECT_FALSE(e.limit_strength);
 }
@@ -251,7 +251,7 @@ TEST(UciIdentity, AnnouncesEveryOption) {
                              "option name SyzygyPath type string default <empty>\n",
                              "option name Move Overhead type spin default 30 min 0 max 5000\n"
                              "option name UCI_LimitStrength type check default false\n"
-                             "option name UCI_Elo type spin default 2000 min 500 max 2000\nuciok\n"})
+                             "option name UCI_Elo type spin default 1950 min 500 max 1950\nuciok\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 
