@@ -143,6 +143,8 @@ run_case "uci identification and isready" '
 < option name Move Overhead type spin default 30 min 0 max 5000
 < option name OwnBook type check default false
 < option name BookFile type string default <empty>
+< option name UCI_LimitStrength type check default false
+< option name UCI_Elo type spin default 1950 min 500 max 1950
 < uciok
 < readyok'
 
@@ -218,6 +220,8 @@ run_case "xboard features and ping" '
 < feature option="SyzygyProbeLimit -spin 7 0 7"
 < feature option="OwnBook -check 0"
 < feature option="BookFile -file "
+< feature option="Limit_Strength -check 0"
+< feature option="Elo -spin 1950 500 1950"
 < feature done=1
 < pong 3'
 

@@ -24,3 +24,13 @@ uint64_t random64();
 void init_zobrist_keys();
 
 inline uint64_t piece_key(int color, int type, int s) { return piece_keys[color][type - 1][s]; }
+
+// The small generator of the choices made in play (a book move, a level's
+// candidate), apart from the keys' generator: splitmix64, one word of state
+// that a seed sets exactly, every seed as good as another.
+inline uint64_t splitmix64(uint64_t& state) {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}

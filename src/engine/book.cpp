@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/zobrist.h"
 #include "engine/book_keys.h"
 #include "moves/movegen.h"
 
@@ -245,7 +246,7 @@ BookChoice book_choose(const Book& book, Position& pos, uint64_t& random_state) 
     }
     // An entry of weight 0 is in the book to be known, never to be played.
     if (total == 0) return c;
-    uint64_t pick = book_random(random_state) % total;
+    uint64_t pick = splitmix64(random_state) % total;
     for (int i = 0; i < n; ++i) {
         if (moves[i] == MOVE_INVALID) continue;
         if (pick < entries[i].weight) {
@@ -255,13 +256,6 @@ BookChoice book_choose(const Book& book, Position& pos, uint64_t& random_state) 
         pick -= entries[i].weight;
     }
     return c;
-}
-
-uint64_t book_random(uint64_t& state) {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
 }
 
 // A weaker player knows fewer moves of theory: two plies at the lowest

@@ -74,10 +74,6 @@ struct BookChoice {
 // weights, drawing from *random_state.
 BookChoice book_choose(const Book& book, Position& pos, uint64_t& random_state);
 
-// The engine's own generator for the book's choice (splitmix64): a few
-// words of state that a seed sets exactly.
-uint64_t book_random(uint64_t& state);
-
 // How many plies of a game the book is used for at a level: no limit at full
 // strength; limited, a few plies at the lowest level, rising to the whole
 // book near the top.

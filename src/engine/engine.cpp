@@ -2,7 +2,9 @@
 #include "board/fen.h"
 #include "engine/engine.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/platform.h"
@@ -22,13 +24,19 @@ void engine_init(Engine& e, int protocol) {
     e.syzygy_rule50 = true;
     update_syzygy_limits(e);
     e.move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
+    e.limit_strength = false;
+    e.uci_elo = LEVEL_ELO_MAX;
     e.debug = false;
     e.xboard_game = nullptr;
-    // Engines started in the same millisecond (a tournament's) still differ:
-    // the record's address changes from run to run.
-    seed_engine_random(e, uint64_t(uint32_t(now_ms())) << 32 ^ uint64_t(reinterpret_cast<uintptr_t>(&e)));
+    e.random_state = engine_seed(e);
     reset_search_state(e);
     set_start_position(e.position);
+}
+
+uint64_t engine_seed(const Engine& e) {
+    if (const char* text = std::getenv("TAVIK_SEED")) return std::strtoull(text, nullptr, 10);
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           uint64_t(reinterpret_cast<uintptr_t>(&e)) << 16;
 }
 
 // Back to the idle state between searches: frames, move store and counters
@@ -51,8 +59,6 @@ void reset_search_state(Engine& e) {
     e.pondering = false;
     e.stop_search = true;
 }
-
-void seed_engine_random(Engine& e, uint64_t seed) { e.random_seed = e.random_state = seed; }
 
 void defer_line(Engine& e, const char* line) {
     const int length = int(std::strlen(line)) + 1;

@@ -25,6 +25,25 @@ enum Protocol : int { PROTOCOL_NONE = 0, PROTOCOL_UCI = 1, PROTOCOL_XBOARD = 2 }
 constexpr int DEFAULT_MOVE_OVERHEAD_MS = 30;
 constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 
+// The playing levels on the rating scale interfaces use (UCI_Elo): a
+// beginner at the bottom, the engine's own measured strength at the top,
+// where a limited level plays exactly as full strength.
+constexpr int LEVEL_ELO_MIN = 500;
+constexpr int LEVEL_ELO_MAX = 1950;
+
+// A search at a limited level: the settings it runs under and the result
+// lines of its last completed iteration, which the level chooses from.
+struct LevelSearch {
+    bool on;
+    uint64_t nodes;   // no further iteration once the search has spent this many
+    int32_t lines;    // candidate moves searched with full windows
+    int32_t spread;   // centipawns a candidate's weight falls by a factor e over
+    int32_t margin;   // candidates this far below the best are never chosen
+    int32_t count, depth;
+    Move moves[MAX_PV_LINES], replies[MAX_PV_LINES];
+    int32_t scores[MAX_PV_LINES];
+};
+
 struct SearchLimits {
     uint8_t infinite;
     int32_t wtime, btime, winc, binc, movestogo;
@@ -118,14 +137,17 @@ struct Engine : EvalCaches {
     int32_t syzygy_probe_depth;  // 1..100
     int32_t syzygy_probe_limit;  // 0..7
     bool syzygy_rule50;
-    bool own_book;  // play from the book when the position is in it
+    bool own_book;        // play from the book when the position is in it
     Book book;
-    // The engine's random generator (the book's choice): random_seed is where
-    // it started, from the clock unless a seed was fixed; random_state runs on.
-    uint64_t random_seed;
+    bool limit_strength;  // play at the level uci_elo instead of full strength
+    int uci_elo;          // LEVEL_ELO_MIN..LEVEL_ELO_MAX
+    // The generator of the choices made in play (the book's move, the level's
+    // candidate): seeded at start from the clock, or from TAVIK_SEED in the
+    // environment so that a run can be repeated.
     uint64_t random_state;
 
     SearchLimits limits;
+    LevelSearch level;
 
     // Search state.
     PlyFrame ply_frames[MAX_PLY];
@@ -177,6 +199,12 @@ struct Engine : EvalCaches {
 // an idle search and the start position.
 void engine_init(Engine& e, int protocol);
 
+// The seed of the generator of play's choices: the number in TAVIK_SEED when
+// the environment has one, else the clock's nanoseconds mixed with the
+// record's address (engines started in the same millisecond by a tournament
+// still differ).
+uint64_t engine_seed(const Engine& e);
+
 // Back to the idle state between searches: frames, move store and counters
 // zeroed, under UCI also the clock fields of the limits (the xboard loop
 // keeps its own). pondering off, stop_search on.
@@ -195,13 +223,8 @@ void defer_command(Engine& e, const char* word, const char* rest);
 // Moves the oldest held-back line into e.input_line; false when none waits.
 bool take_deferred_line(Engine& e);
 
-// Starts the engine's random generator at seed: the same seed, the same
-// choices from then on.
-void seed_engine_random(Engine& e, uint64_t seed);
-
-// How many plies of a game the book serves: full strength, no level taken
-// into account.
-inline int engine_book_ply_limit(const Engine&) { return book_ply_limit(false, 0); }
+// How many plies of a game the book serves at the engine's level.
+inline int engine_book_ply_limit(const Engine& e) { return book_ply_limit(e.limit_strength, e.uci_elo); }
 
 // Loads the Syzygy tables of path (see syzygy_load) and derives the probe
 // limits; the result holds the line to show the user.

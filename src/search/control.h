@@ -12,3 +12,7 @@ struct SearchAborted {};
 // Polls the input until a ponder or infinite search may report: a stop, the
 // end of input, or a ponder hit outside an infinite search.
 void wait_for_release(Engine& e);
+
+// Polls the input until elapsed_ms have passed since the search started, or
+// a stop or the end of input comes first.
+void pause_until(Engine& e, int32_t elapsed_ms);

@@ -88,3 +88,16 @@ void wait_for_release(Engine& e) {
         if (!poll_input(e)) sleep_ms(1);
     }
 }
+
+// Polls the input until the search's clock shows elapsed_ms: a stop, the end
+// of input or a lost interface ends the wait sooner.
+void pause_until(Engine& e, int32_t elapsed_ms) {
+    while (!e.stop_search && now_ms() - e.limits.start_time < elapsed_ms) {
+        if (!e.output.input_line || e.input_closed) return;
+        if (output_failed()) quit_engine(e);
+        if (input_pending())
+            poll_input(e);
+        else
+            sleep_ms(1);
+    }
+}

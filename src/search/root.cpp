@@ -14,6 +14,7 @@
 #include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "search/control.h"
+#include "search/level.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
@@ -186,6 +187,7 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
         if (e.tb_root) show_table_result(e, k);
         report_iteration(e);
         if (e.limits.single_move && time_limited(e)) break;  // the only move, searched once
+        if (e.level.on && level_iteration_done(e, k)) break;
     }
     return false;
 }
@@ -238,18 +240,23 @@ bool run_search(Engine& e) {
     // Never more lines than root moves: a line no move can fill keeps its
     // empty record instead of holding an older iteration's duplicate.
     const int root_moves = int(list.end - list.begin);
-    RootSearch rs{e, std::min(std::clamp(e.multipv, 1, MAX_PV_LINES), root_moves)};
+    int lines = std::clamp(e.multipv, 1, MAX_PV_LINES);
+    e.level.on = false;
+    if (level_applies(e)) lines = start_level(e, lines);
+    RootSearch rs{e, std::min(lines, root_moves)};
     int max_depth = e.limits.depth;
     if (max_depth == 0 || max_depth > MAX_PLY - 1) max_depth = MAX_PLY - 1;
 
     try {
         if (iterate(rs, list, max_depth)) return true;
         wait_for_release(e);
+        if (e.level.on) pause_until(e, level_answer_time(e));
         e.stop_search = true;
     } catch (const SearchAborted&) {
     }
 
     update_elapsed(e);
+    if (e.level.on) choose_level_move(e, e.best_move, e.ponder_move);
     if (!e.best_move) {
         // Stopped inside the first iteration: the best line found so far,
         // else the first root move, so that the interface always gets a move.

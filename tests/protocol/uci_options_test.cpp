@@ -166,6 +166,10 @@ TEST_F(OptionsTest, RefusedValuesAndNamesAreReportedAndChangeNothing) {
         {"name Hash value 64MB", "info string Error: invalid value 64MB for option Hash\n"},
         {"name Move Overhead value -", "info string Error: invalid value - for option Move Overhead\n"},
         {"name Hash value 0", "info string Error: invalid value 0 for option Hash\n"},
+        {"name UCI_Elo value 499", "info string Error: invalid value 499 for option UCI_Elo\n"},
+        {"name UCI_Elo value 1951", "info string Error: invalid value 1951 for option UCI_Elo\n"},
+        {"name UCI_Elo value 1500x", "info string Error: invalid value 1500x for option UCI_Elo\n"},
+        {"name UCI_LimitStrength value 1", "info string Error: invalid value 1 for option UCI_LimitStrength\n"},
         {"name FEN_Version", "info string Error: option FEN_Version needs a value\n"},
         {"name NoSuchOption value 1", "info string Error: unknown option NoSuchOption\n"},
         {"name Move Overheads value 1", "info string Error: unknown option Move Overheads\n"},
@@ -181,7 +185,28 @@ TEST_F(OptionsTest, RefusedValuesAndNamesAreReportedAndChangeNothing) {
         EXPECT_EQ(e.tt_buckets, 2097152u) << r.line;
         EXPECT_EQ(e.move_overhead, DEFAULT_MOVE_OVERHEAD_MS) << r.line;
         EXPECT_TRUE(e.syzygy_rule50) << r.line;
+        EXPECT_FALSE(e.limit_strength) << r.line;
+        EXPECT_EQ(e.uci_elo, LEVEL_ELO_MAX) << r.line;
     }
+}
+
+// The level: both ends of the scale are taken, and a refused value leaves
+// the level that was set before.
+TEST_F(OptionsTest, LevelTakesItsWholeScale) {
+    EXPECT_TRUE(set("name UCI_LimitStrength value true"));
+    EXPECT_TRUE(e.limit_strength);
+    EXPECT_TRUE(set("name UCI_Elo value 500"));
+    EXPECT_EQ(e.uci_elo, 500);
+    EXPECT_TRUE(set("name uci_elo value 1350"));
+    EXPECT_EQ(e.uci_elo, 1350);
+    bool taken = true;
+    EXPECT_EQ(set_printing("name UCI_Elo value 3000", taken), "info string Error: invalid value 3000 for option UCI_Elo\n");
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(e.uci_elo, 1350);
+    EXPECT_TRUE(set("name UCI_Elo value 1950"));
+    EXPECT_EQ(e.uci_elo, 1950);
+    EXPECT_TRUE(set("name UCI_LimitStrength value false"));
+    EXPECT_FALSE(e.limit_strength);
 }
 
 // Names are matched without regard to case, as the UCI protocol asks, and may
@@ -225,7 +250,9 @@ TEST(UciIdentity, AnnouncesEveryOption) {
                              "option name UCI_Chess960 type check default false\n",
                              "option name SyzygyPath type string default <empty>\n",
                              "option name Move Overhead type spin default 30 min 0 max 5000\n",
-                             "option name BookFile type string default <empty>\nuciok\n"})
+                             "option name BookFile type string default <empty>\n"
+                             "option name UCI_LimitStrength type check default false\n"
+                             "option name UCI_Elo type spin default 1950 min 500 max 1950\nuciok\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 

@@ -331,6 +331,27 @@ TEST_F(XboardFixture, MoveOverheadOption) {
     }
 }
 
+// The level: Limit_Strength takes 0 or 1, Elo its whole scale; anything
+// else is refused in one line and the level stays.
+TEST_F(XboardFixture, LevelOptions) {
+    EXPECT_EQ(run({"option Limit_Strength=1", "option Elo=500"}), "");
+    EXPECT_TRUE(e.limit_strength);
+    EXPECT_EQ(e.uci_elo, 500);
+    EXPECT_EQ(run({"option Elo=1950"}), "");
+    EXPECT_EQ(e.uci_elo, 1950);
+    EXPECT_EQ(run({"option Elo=1450"}), "");
+    for (const char* refused : {"499", "1951", "-1", "15x0", ""}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(run({(std::string("option Elo=") + refused).c_str()}),
+                  std::string("Error (Elo takes 500 to 1950): ") + refused + "\n");
+        EXPECT_EQ(e.uci_elo, 1450);
+    }
+    EXPECT_EQ(run({"option Limit_Strength=2"}), "Error (Limit_Strength takes 0 or 1): 2\n");
+    EXPECT_TRUE(e.limit_strength);
+    EXPECT_EQ(run({"option Limit_Strength=0"}), "");
+    EXPECT_FALSE(e.limit_strength);
+}
+
 TEST_F(XboardFixture, RefusedSetboardLeavesTheGame) {
     run({"new", "usermove e2e4"});
     const uint64_t key = g.position.hash_key;

@@ -161,6 +161,22 @@ bool take_book_file(Engine& e, Value v) {
     return true;
 }
 
+// Without a value the option is taken without effect.
+bool take_limit_strength(Engine& e, Value v) {
+    if (v.text) e.limit_strength = v.number != 0;
+    return true;
+}
+
+// A level outside the scale is refused, the level unchanged.
+bool take_uci_elo(Engine& e, Value v) {
+    if (v.number < LEVEL_ELO_MIN || v.number > LEVEL_ELO_MAX) {
+        value_error("UCI_Elo", v.text);
+        return false;
+    }
+    e.uci_elo = v.number;
+    return true;
+}
+
 // The options in the order "uci" announces them.
 constexpr UciOption OPTIONS[] = {
     {"Hash", Kind::Spin, DEFAULT_HASH_MB, MIN_TABLE_MB, MAX_TABLE_MB, nullptr, take_hash},
@@ -180,6 +196,8 @@ constexpr UciOption OPTIONS[] = {
     {"Move Overhead", Kind::Spin, DEFAULT_MOVE_OVERHEAD_MS, 0, MAX_MOVE_OVERHEAD_MS, nullptr, take_move_overhead},
     {"OwnBook", Kind::Check, 0, 0, 1, nullptr, take_own_book},
     {"BookFile", Kind::String, 0, 0, 0, nullptr, take_book_file},
+    {"UCI_LimitStrength", Kind::Check, 0, 0, 1, nullptr, take_limit_strength},
+    {"UCI_Elo", Kind::Spin, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr, take_uci_elo},
 };
 
 bool same_ignoring_case(const char* a, const char* b) {

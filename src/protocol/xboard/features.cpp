@@ -64,6 +64,10 @@ void set_book_file(Engine& e, const char* path) {
     std::printf("%s %s\n", r.ok ? "#" : "telluser", r.message);
 }
 
+// The playing level, as UCI's UCI_LimitStrength and UCI_Elo.
+constexpr const char* LIMIT_STRENGTH_OPTION = "Limit_Strength";
+constexpr const char* ELO_OPTION = "Elo";
+
 // A whole number from 0 to max, else -1.
 int32_t whole_number(const char* text, int32_t max) {
     int32_t n = 0;
@@ -110,6 +114,8 @@ void send_features(XboardGame&) {
                 SYZYGY_OPTIONS[1].min, SYZYGY_OPTIONS[1].max);
     std::printf("feature option=\"%s -check 0\"\n", OWN_BOOK_OPTION);
     std::printf("feature option=\"%s -file \"\n", BOOK_FILE_OPTION);
+    std::printf("feature option=\"%s -check 0\"\n", LIMIT_STRENGTH_OPTION);
+    std::printf("feature option=\"%s -spin %d %d %d\"\n", ELO_OPTION, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
     std::printf("feature done=1\n");
 }
 
@@ -157,6 +163,19 @@ void xboard_option(Engine& e, Tokenizer& args) {
             std::printf("Error (%s takes 0 or 1): %s\n", SYZYGY_RULE_OPTION, value);
         else
             e.syzygy_rule50 = on == 1;
+    } else if (std::strcmp(name, LIMIT_STRENGTH_OPTION) == 0) {
+        // Read when a search starts, as the level below.
+        const int32_t on = whole_number(value, 1);
+        if (on < 0)
+            std::printf("Error (%s takes 0 or 1): %s\n", LIMIT_STRENGTH_OPTION, value);
+        else
+            e.limit_strength = on == 1;
+    } else if (std::strcmp(name, ELO_OPTION) == 0) {
+        const int32_t elo = whole_number(value, LEVEL_ELO_MAX);
+        if (elo < LEVEL_ELO_MIN)
+            std::printf("Error (%s takes %d to %d): %s\n", ELO_OPTION, LEVEL_ELO_MIN, LEVEL_ELO_MAX, value);
+        else
+            e.uci_elo = elo;
     } else {
         // The limits are read at every node: a search under way takes them at once.
         for (const SyzygyOption& o : SYZYGY_OPTIONS) {

@@ -1,0 +1,53 @@
+#!/bin/sh
+# The calibration of the playing levels (UCI_Elo), as the README's table has it.
+#
+# Above 1350 each level X plays stockfish 15.1 (Debian's, UCI_LimitStrength
+# with UCI_Elo X, one thread) at 60+0.6, the control its scale was calibrated
+# at; below, where stockfish does not go, each step plays the level 200 points
+# lower against the level above it at 10+0.1, which should score about 24 %.
+# Openings: the match tool's openings/standard.epd, colours alternating.
+#
+# usage: bench/calibrate_levels.sh MATCH_DIR TAVIK [RUN...]
+#   MATCH_DIR  a writable copy of the match tool with "npm ci" done in it
+#   TAVIK      the engine binary (e.g. build/tavik)
+#   RUN        sf:X (level X against stockfish X) or step:X (X-200 against X);
+#              default: every run of the table
+# Environment: GAMES (80), CONCURRENCY (8), OUT (calibration/), STOCKFISH.
+set -eu
+
+[ $# -ge 2 ] || { sed -n 2,16p "$0"; exit 2; }
+match=$(cd "$1" && pwd)
+tavik=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+shift 2
+games=${GAMES:-80}
+concurrency=${CONCURRENCY:-8}
+out=${OUT:-calibration}
+stockfish=${STOCKFISH:-/usr/games/stockfish}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+top=$(printf 'uci\nquit\n' | "$tavik" | sed -n 's/^option name UCI_Elo .* max \([0-9]*\)$/\1/p')
+[ $# -gt 0 ] || set -- sf:1400 sf:1700 "sf:$top" step:1400 step:1200 step:1000 step:800 step:700
+
+level() {  # name elo: an --engine declaration of Tavik at that level
+    echo "--engine name=$1 cmd=$tavik proto=uci option.UCI_LimitStrength=true option.UCI_Elo=$2"
+}
+
+for run in "$@"; do
+    x=${run#*:}
+    case $run in
+        sf:*)
+            name=tavik$x-sf$x tc=60+0.6
+            engines="$(level "Tavik-$x" "$x") --engine name=SF-$x cmd=$stockfish proto=uci
+                option.UCI_LimitStrength=true option.UCI_Elo=$x option.Threads=1" ;;
+        step:*)
+            low=$((x - 200))
+            [ "$low" -ge 500 ] || low=500
+            name=tavik$low-tavik$x tc=10+0.1
+            engines="$(level "Tavik-$low" "$low") $(level "Tavik-$x" "$x")" ;;
+        *) echo "unknown run $run" >&2; exit 2 ;;
+    esac
+    # shellcheck disable=SC2086  # the declarations are words on purpose
+    (cd "$match" && node match.js $engines --openings openings/standard.epd --games "$games" --tc "$tc" \
+        --concurrency "$concurrency" --quiet --pgn "$out/$name.pgn" --summary-json "$out/$name.json") |
+        grep -E '^(Match|Score|Elo difference)'
+done
