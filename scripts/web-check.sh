@@ -3,7 +3,8 @@
 # emscripten, node-acorn and chromium when missing, the page's npm packages
 # from the lock file, builds build-web/dist and runs web/test. The engine
 # tests compare transcripts with the native build (TAVIK_NATIVE, default
-# build/tavik).
+# build/tavik, built here when missing). Screenshots go to
+# build-web/test-output/, outside the deployed folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,13 @@ if command -v apt-get >/dev/null 2>&1; then
   if [ "${#need[@]}" -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
   fi
+fi
+
+# The engine tests compare the worker with the native engine: build it
+# when no other one is named and there is none yet.
+if [ -z "${TAVIK_NATIVE:-}" ] && [ ! -x build/tavik ]; then
+  echo "== building the native engine for the comparisons (build/tavik)"
+  cmake -S . -B build >/dev/null && cmake --build build -j 4 --target tavik >/dev/null
 fi
 
 (cd web && npm ci --no-audit --no-fund --loglevel=error)

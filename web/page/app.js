@@ -1,314 +1,482 @@
-// The page: a board to play Tavik on, from the standard start or a Chess960
-// start, take-backs, positions from a FEN, and analysis with an evaluation
-// bar and the principal variations. Two engine workers run: the player, which
-// searches, and the referee, which tells the legal moves and the position
-// after them, so the page needs no move generator of its own.
-import { Chessboard, COLOR, INPUT_EVENT_TYPE, BORDER_TYPE } from './vendor/cm-chessboard/src/Chessboard.js';
-import { Markers, MARKER_TYPE } from './vendor/cm-chessboard/src/extensions/markers/Markers.js';
-import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from './vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
-import { Player, Referee, parseInfo, positionCommand } from './engine.js';
-import { START_FEN, chess960Fen, halfmoveClock, kingAttacked, placement, repetitionKey, sideToMove } from './rules.js';
+// The page's glue: a game against Tavik (levels, clocks, take-backs, draw
+// offers, resigning), positions from a FEN, stepping through the moves, and
+// analysis with the evaluation bar and the lines in SAN. The rules are
+// chessops' (game.js); the engine is one worker (engine.js).
+import * as rules from './game.js';
+import { Engine, parseInfo, levels, defaultLevel, levelOptions } from './engine.js';
+import { BoardView } from './board.js';
+import { MoveList } from './movelist.js';
+import { Clocks, TIME_CONTROLS, clockText } from './clock.js';
+import { EvalBar, scoreText, whiteScore } from './evalbar.js';
 
 const $ = (id) => document.getElementById(id);
-const player = new Player();
-const referee = new Referee();
+const other = (c) => (c === 'white' ? 'black' : 'white');
+const colourName = (c) => (c === 'white' ? 'White' : 'Black');
 
-const board = new Chessboard($('board'), {
-  position: START_FEN.split(' ')[0],
-  assetsUrl: './vendor/cm-chessboard/assets/',
-  style: { borderType: BORDER_TYPE.thin, animationDuration: 150 },
-  extensions: [{ class: Markers, props: { autoMarkers: MARKER_TYPE.frame } }, { class: PromotionDialog }],
+const engine = new Engine();
+
+const app = {
+  game: rules.newGame(rules.readFen(rules.START_FEN).pos, false),
+  cursor: 0,          // plies of the position on the board
+  user: 'white',      // the colour the person plays
+  bottom: 'white',    // the colour at the bottom of the board
+  analysing: false,
+  over: null,         // { result, reason } once the game has ended
+  generation: 0,      // bumped whenever a pending engine answer becomes stale
+  busy: true,         // true while the page changes the position
+  drawing: 0,         // board animations under way
+  tavikScore: null,   // Tavik's last score from its own side, for draw offers
+  levels: levels(null),
+  clockOverride: null, // { base, inc } in ms instead of the chosen control (tests)
+  pendingSetup: null, // a checked FEN waiting for the person to say who moves
+  fenDirty: false,    // the person has typed into the FEN box
+  lines: [],
+};
+
+const view = new BoardView($('board'), {
+  canStart: (square) => !app.busy && mayMove() && rules.hasMoves(shownPos(), square),
+  targets: (square) => rules.targetsFrom(shownPos(), square),
+  move: (from, to) => personMoves(from, to),
 });
 
-const game = {
-  chess960: false,
-  startFen: START_FEN,
-  moves: [],         // in the engine's notation
-  keys: [],          // repetition key of the position after each ply (0 = start)
-  fen: START_FEN,    // current position
-  legal: [],
-  user: 'w',         // the colour the person plays
-  over: null,        // text of the result, or null
-  generation: 0,     // bumped whenever a pending engine answer becomes stale
-  busy: true,        // true while the position is being updated
-};
-let analysing = false;
-let analysisLines = [];
-window.tavik = { game, board }; // for the browser tests
+const clocks = new Clocks(onFlag, showClocks);
+const evalBar = new EvalBar($('evalbar'));
+const moveList = new MoveList($('moves'), (n) => goTo(n));
+
+const livePos = () => rules.positionAt(app.game);
+const shownPos = () => rules.positionAt(app.game, app.cursor);
+const atEnd = () => app.cursor === app.game.plies.length;
+const playing = () => !app.analysing && !app.over;
 
 function setStatus(text, over = false) {
   $('status').textContent = text;
   $('status').classList.toggle('over', over);
 }
 
-const colourName = (c) => (c === 'w' ? 'White' : 'Black');
+function announce(text) {
+  $('announce').textContent = text;
+}
 
-// Mate, stalemate, threefold repetition, the 50-move rule; null while the game goes on.
-function result() {
-  const side = sideToMove(game.fen);
-  if (game.legal.length === 0) {
-    return kingAttacked(placement(game.fen), side)
-      ? `Checkmate: ${colourName(side === 'w' ? 'b' : 'w')} wins`
-      : 'Stalemate: draw';
+// Whether the person may move on the board's position now.
+function mayMove() {
+  if (app.analysing) return !rules.outcome(app.game, app.cursor);
+  if (app.over || app.pendingSetup) return false;
+  return shownPos().turn === app.user;
+}
+
+// A move made on the board. Returns whether the piece may stay where it
+// was dropped; the board is redrawn from the game in every case.
+function personMoves(from, to) {
+  const pos = shownPos();
+  const moves = rules.movesFor(pos, from, to, app.game.chess960);
+  if (moves.length === 0) {
+    setStatus(`${from}–${to} is not a legal move`);
+    announce(`${from} to ${to} is not a legal move`);
+    return false;
   }
-  const key = game.keys[game.keys.length - 1];
-  if (game.keys.filter((k) => k === key).length >= 3) return 'Draw by threefold repetition';
-  if (halfmoveClock(game.fen) >= 100) return 'Draw by the 50-move rule';
-  return null;
-}
-
-function showMoves() {
-  const parts = [];
-  const firstBlack = sideToMove(game.startFen) === 'b';
-  let number = Number(game.startFen.split(' ')[5] || 1);
-  game.moves.forEach((m, i) => {
-    const white = (i % 2 === 0) !== firstBlack;
-    if (white) parts.push(`${number}. ${m}`);
-    else { parts.push(i === 0 ? `${number}… ${m}` : m); number++; }
-  });
-  $('moves').textContent = parts.join(' ') || 'No moves yet.';
-}
-
-// Asks the referee for the position after the game's moves and shows it.
-async function refresh() {
-  game.busy = true;
-  const answer = await referee.describe(game.chess960, game.startFen, game.moves);
-  game.fen = answer.fen;
-  game.legal = answer.moves;
-  game.keys.length = game.moves.length;
-  game.keys.push(repetitionKey(answer.fen));
-  game.over = result();
-  await board.setPosition(answer.fen.split(' ')[0], true);
-  // The last move stays marked, so that Tavik's reply is easy to see.
-  board.removeMarkers(MARKER_TYPE.square);
-  const last = game.moves[game.moves.length - 1];
-  if (last) {
-    board.addMarker(MARKER_TYPE.square, last.slice(0, 2));
-    board.addMarker(MARKER_TYPE.square, last.slice(2, 4));
-  }
-  $('fen').value = answer.fen;
-  showMoves();
-  game.busy = false;
-  updateTurn();
-}
-
-function userToMove() {
-  return !game.over && (analysing || sideToMove(game.fen) === game.user);
-}
-
-// Whose turn it is, and the engine's move or the analysis when due.
-function updateTurn() {
-  if (game.over) {
-    setStatus(game.over, true);
-    if (analysing) player.stop();
-    return;
-  }
-  if (analysing) {
-    startAnalysis();
-  } else if (sideToMove(game.fen) === game.user) {
-    setStatus(`Your move (${colourName(game.user)})`);
-  } else {
-    engineMove();
-  }
-}
-
-async function engineMove() {
-  const generation = ++game.generation;
-  setStatus('Tavik is thinking…');
-  const setup = [`setoption name UCI_Chess960 value ${game.chess960}`, positionCommand(game.startFen, game.moves)];
-  const move = await player.search(setup, `go movetime ${$('movetime').value}`);
-  if (generation !== game.generation || analysing) return;
-  game.moves.push(move);
-  refresh();
-}
-
-// The engine's move for a person's move from..to, or null when it is not
-// legal. In Chess960 the king castles by moving onto its rook; moving it to
-// the castled square (g- or c-file) is read as castling too.
-function matchMove(from, to) {
-  const plain = game.legal.filter((m) => m.slice(0, 4) === from + to);
-  if (plain.length) return plain;
-  const piece = placement(game.fen)[from];
-  if (game.chess960 && piece && piece.toLowerCase() === 'k' && from[1] === to[1] && (to[0] === 'g' || to[0] === 'c')) {
-    const own = placement(game.fen);
-    const rook = piece === 'K' ? 'R' : 'r';
-    return game.legal.filter((m) => m.startsWith(from) && own[m.slice(2, 4)] === rook &&
-      (to[0] === 'g' ? m[2] > from[0] : m[2] < from[0]));
-  }
-  return [];
-}
-
-function playUserMove(move) {
-  game.generation++;
-  game.moves.push(move);
-  $('fen-error').textContent = '';
-  refresh();
-}
-
-board.enableMoveInput((event) => {
-  switch (event.type) {
-    case INPUT_EVENT_TYPE.moveInputStarted:
-      return !game.busy && userToMove() && game.legal.some((m) => m.startsWith(event.squareFrom));
-    case INPUT_EVENT_TYPE.validateMoveInput: {
-      if (game.busy || !userToMove()) return false;
-      const candidates = matchMove(event.squareFrom, event.squareTo);
-      if (candidates.length === 0) {
-        setStatus(`${event.squareFrom}${event.squareTo} is not a legal move`);
-        setTimeout(() => { if (!game.busy && !game.over && $('status').textContent.endsWith('legal move')) updateTurn(); }, 1500);
-        return false;
-      }
-      if (candidates.length > 1) {
-        // A promotion: the person picks the piece.
-        game.busy = true;
-        board.showPromotionDialog(event.squareTo, sideToMove(game.fen) === 'w' ? COLOR.white : COLOR.black, (choice) => {
-          game.busy = false;
-          if (choice.type === PROMOTION_DIALOG_RESULT_TYPE.pieceSelected) playUserMove(event.squareFrom + event.squareTo + choice.piece[1]);
-          else board.setPosition(game.fen.split(' ')[0]);
-        });
-        return true;
-      }
-      playUserMove(candidates[0]);
-      return true;
+  const n = app.cursor;
+  (async () => {
+    app.busy = true;
+    let move = moves[0];
+    if (moves.length > 1) {
+      const role = await view.choosePromotion(to, pos.turn);
+      move = moves.find((m) => m.promotion === role);
     }
-    default:
-      return true;
-  }
-});
-
-async function newGame(startFen, chess960, user) {
-  game.busy = true;
-  game.generation++;
-  await player.stop();
-  game.startFen = startFen;
-  game.chess960 = chess960;
-  game.user = user;
-  game.moves = [];
-  game.keys = [];
-  $('colour').value = user;
-  await board.setOrientation(user === 'w' ? COLOR.white : COLOR.black);
-  await refresh();
+    if (move && !app.analysing && n < app.game.plies.length) {
+      clocks.stop();
+      const later = app.game.plies.length - n;
+      if (!(await confirm(`Take back the last ${later === 1 ? 'move' : `${later} moves`} and play on from here?`))) move = null;
+    }
+    app.busy = false;
+    if (!move) { await render(); return; }
+    await takeBackTo(n, false);
+    playMove(move, 'person');
+  })();
+  return true;
 }
 
-$('new-game').addEventListener('click', () => {
-  const chess960 = $('variant').value === 'chess960';
-  const start = chess960 ? chess960Fen(Math.floor(Math.random() * 960)) : START_FEN;
+// ---- the game ----
+
+function playMove(move, who) {
+  const pos = livePos();
+  const ply = rules.play(app.game, move);
+  app.cursor = app.game.plies.length;
+  app.fenDirty = false;
   $('fen-error').textContent = '';
-  newGame(start, chess960, $('colour').value);
-});
-
-$('takeback').addEventListener('click', async () => {
-  if (game.busy || game.moves.length === 0) return;
-  game.busy = true;
-  game.generation++;
-  await player.stop();
-  // Back to the person's last turn: their move, and Tavik's reply if it came.
-  game.moves.pop();
-  if (!analysing && game.moves.length > 0 && sideToMove(game.fen) === game.user) game.moves.pop();
-  await refresh();
-});
-
-// A FEN with only its first four fields gets the two counters.
-function completeFen(text) {
-  const fields = text.trim().split(/\s+/);
-  if (fields.length === 4) fields.push('0', '1');
-  return fields.join(' ');
+  if (!app.analysing) clocks.press(pos.turn);
+  announce(`${who === 'tavik' ? 'Tavik' : colourName(pos.turn)} played ${ply.san}`);
+  afterChange();
 }
 
-$('set-fen').addEventListener('click', async () => {
-  if (game.busy) return;
-  const fen = completeFen($('fen').value);
-  const fields = fen.split(' ');
-  if (fields.length < 6) {
-    $('fen-error').textContent = 'A FEN has six fields: placement, side, castling, en passant, halfmove clock, move number.';
+// Redraws everything from the game, then lets whoever is to move move.
+async function afterChange() {
+  const generation = ++app.generation;
+  if (!app.over && !app.analysing) {
+    const end = rules.outcome(app.game);
+    if (end) finish(end);
+  }
+  await render();
+  if (generation !== app.generation) return;
+  if (app.analysing) { analyse(); return; }
+  if (app.over) return;
+  if (app.pendingSetup) return;
+  if (livePos().turn !== app.user) { tavikMoves(); return; }
+  if (atEnd()) setStatus(`Your move (${colourName(app.user)})`);
+}
+
+function finish(end) {
+  app.over = end;
+  clocks.stop();
+  app.generation++;
+  engine.stop();
+  announce(end.reason);
+}
+
+// Draws the position at the cursor and everything around it; the text is
+// all written before the board's animation is awaited, so that overlapping
+// redraws always end with the latest state.
+async function render() {
+  const pos = shownPos();
+  const ply = app.cursor > 0 ? app.game.plies[app.cursor - 1] : null;
+  moveList.render(app.game, app.cursor, app.over ? app.over.result : null);
+  if (!app.fenDirty && document.activeElement !== $('fen')) $('fen').value = rules.fenOf(pos);
+  showClocks();
+  showStatus();
+  for (const [id, off] of [['takeback', !playing() || app.game.plies.length === 0], ['offer-draw', !playing()], ['resign', !playing()]]) $(id).disabled = off;
+  app.drawing++;
+  await view.show(rules.fenOf(pos), ply, rules.checkedKing(pos));
+  app.drawing--;
+}
+
+function showStatus() {
+  if (app.over) { setStatus(app.over.reason, true); return; }
+  if (!atEnd() && !app.analysing) {
+    setStatus(`${app.cursor ? `Showing move ${app.cursor} of ${app.game.plies.length}` : 'Showing the start'}: End or » goes back to the game`);
     return;
   }
-  const chess960 = /[A-Ha-h]/.test(fields[2]);
-  game.busy = true;
-  const check = await referee.describe(chess960, fen, []);
-  game.busy = false;
-  if (check.errors.length) {
-    $('fen-error').textContent = `Tavik refused it: ${check.errors.join('; ')}`;
-    $('fen').value = game.fen;
+  if (app.pendingSetup) return;
+  if (app.analysing) setStatus(`Analysing (${colourName(shownPos().turn)} to move): move for either side`);
+  else if (livePos().turn === app.user) setStatus(`Your move (${colourName(app.user)})`);
+  else setStatus('Tavik is thinking…');
+}
+
+function showClocks() {
+  const bottom = app.bottom;
+  for (const [id, colour] of [['clock-bottom', bottom], ['clock-top', other(bottom)]]) {
+    const el = $(id);
+    const who = app.analysing ? colourName(colour) : colour === app.user ? `You (${colourName(colour)})` : `Tavik (${colourName(colour)})`;
+    el.querySelector('.clock-name').textContent = who;
+    el.querySelector('.clock-time').textContent = clocks.enabled ? clockText(clocks.remaining(colour)) : '';
+    el.classList.toggle('running', clocks.running === colour);
+    el.classList.toggle('flagged', clocks.flagged === colour);
+    el.classList.toggle('to-move', livePos().turn === colour && !app.over);
+    el.dataset.colour = colour;
+  }
+}
+
+function onFlag(colour) {
+  if (app.over || app.analysing) return;
+  // A side out of time still draws when the other cannot mate at all.
+  const end = livePos().hasInsufficientMaterial(other(colour))
+    ? { result: '1/2-1/2', reason: `${colourName(colour)}'s flag fell, but ${colourName(other(colour))} cannot mate: draw` }
+    : { result: colour === 'white' ? '0-1' : '1-0', reason: `${colourName(colour)}'s flag fell: ${colourName(other(colour))} wins on time` };
+  finish(end);
+  render();
+}
+
+function timeControl() {
+  const value = $('time-control').value;
+  if (value.startsWith('move:')) return { movetime: Number(value.slice(5)), base: 0, inc: 0 };
+  const tc = TIME_CONTROLS.find((t) => t.id === value);
+  return app.clockOverride ? { ...tc, ...app.clockOverride } : { ...tc };
+}
+
+function levelSetup() {
+  const level = app.levels[Number($('level').value)] || app.levels[app.levels.length - 1];
+  return levelOptions(level).flatMap(([name, value]) => engine.optionLine(name, value));
+}
+
+async function tavikMoves() {
+  const generation = app.generation;
+  setStatus('Tavik is thinking…');
+  const tc = app.tc;
+  const go = tc.movetime
+    ? `go movetime ${tc.movetime}`
+    : `go wtime ${Math.round(clocks.remaining('white'))} btime ${Math.round(clocks.remaining('black'))} winc ${tc.inc} binc ${tc.inc}`;
+  const setup = [
+    ...engine.optionLine('UCI_Chess960', app.game.chess960),
+    ...engine.optionLine('MultiPV', 1),
+    ...levelSetup(),
+    ...engine.optionLine('BookFile', '/book.bin'),
+    ...engine.optionLine('OwnBook', 'true'),
+    rules.positionCommand(app.game),
+  ];
+  let score = null;
+  const { best, errors } = await engine.search(setup, go, (text) => {
+    const info = parseInfo(text);
+    if ((info.cp !== undefined || info.mate !== undefined) && !info.bound) score = info;
+  });
+  if (generation !== app.generation || app.over || app.analysing) return;
+  if (score) app.tavikScore = score;
+  const move = best && rules.moveFromEngine(livePos(), best);
+  if (!move) {
+    setStatus(`Tavik could not move: ${errors.join('; ') || best || 'no answer'}`, true);
     return;
   }
-  $('fen-error').textContent = '';
-  await newGame(fen, chess960, sideToMove(check.fen));
-});
-
-// Evaluation from White's side: the bar's dark part is Black's share.
-function showEvaluation(info) {
-  const sign = sideToMove(game.fen) === 'w' ? 1 : -1;
-  let share, text;
-  if (info.mate !== undefined) {
-    const mate = info.mate * sign;
-    share = mate > 0 ? 1 : 0;
-    text = `M${Math.abs(info.mate)}`;
-  } else {
-    const cp = info.cp * sign;
-    share = 1 / (1 + Math.exp(-cp / 250));
-    text = (cp > 0 ? '+' : '') + (cp / 100).toFixed(1);
-  }
-  $('evalbar-black').style.height = `${((1 - share) * 100).toFixed(1)}%`;
-  $('evalbar').dataset.score = text;
-  $('evalbar-text').textContent = text;
+  playMove(move, 'tavik');
 }
 
-function scoreText(info) {
-  const sign = sideToMove(game.fen) === 'w' ? 1 : -1;
-  if (info.mate !== undefined) return `${info.mate * sign > 0 ? '' : '-'}M${Math.abs(info.mate)}`;
-  const cp = info.cp * sign;
-  return (cp > 0 ? '+' : '') + (cp / 100).toFixed(2);
+// Drops the plies after the first n. The clocks stay stopped until the
+// person's next move.
+async function takeBackTo(n, redraw = true) {
+  if (n >= app.game.plies.length) return;
+  app.generation++;
+  clocks.stop();
+  await engine.stop();
+  app.game.plies.length = n;
+  app.cursor = n;
+  if (redraw) afterChange();
 }
+
+async function newGame(pos, chess960, user, bottom = user) {
+  app.busy = true;
+  app.generation++;
+  await engine.stop();
+  engine.send('ucinewgame');
+  app.game = rules.newGame(pos, chess960);
+  app.cursor = 0;
+  app.user = user;
+  app.over = null;
+  app.tavikScore = null;
+  app.pendingSetup = null;
+  app.fenDirty = false;
+  app.lines = [];
+  $('who-moves').hidden = true;
+  showLines();
+  evalBar.reset();
+  app.tc = timeControl();
+  clocks.reset(app.tc.base, app.tc.inc);
+  app.bottom = bottom;
+  await view.setOrientation(bottom);
+  evalBar.setOrientation(bottom);
+  await afterChange();
+  app.busy = false;
+}
+
+function goTo(n) {
+  if (app.busy) return;
+  const target = Math.max(0, Math.min(app.game.plies.length, n));
+  if (target === app.cursor) return;
+  app.cursor = target;
+  if (app.analysing) { afterChange(); return; }
+  render();
+}
+
+// A yes-or-no question in a modal dialog.
+function confirm(question) {
+  const dialog = $('confirm');
+  $('confirm-text').textContent = question;
+  return new Promise((resolve) => {
+    dialog.addEventListener('close', () => resolve(dialog.returnValue === 'yes'), { once: true });
+    dialog.returnValue = '';
+    dialog.showModal();
+  });
+}
+
+// ---- analysis ----
 
 function showLines() {
   const pv = $('pv');
   pv.textContent = '';
-  for (const info of analysisLines) {
+  const pos = shownPos();
+  for (const info of app.lines) {
     if (!info) continue;
     const line = document.createElement('div');
     const score = document.createElement('span');
     score.className = 'score';
-    score.textContent = scoreText(info);
-    line.append(score, `d${info.depth}  ${info.pv.join(' ')}`);
+    score.textContent = scoreText(whiteScore(info, pos.turn));
+    const san = rules.sanLine(pos, info.pv);
+    const first = pos.fullmoves + (pos.turn === 'white' ? '.' : '…');
+    const moves = san.map((s, i) => {
+      const white = (i % 2 === 0) === (pos.turn === 'white');
+      const number = pos.fullmoves + Math.floor((i + (pos.turn === 'white' ? 0 : 1)) / 2);
+      return i === 0 ? `${first} ${s}` : white ? `${number}. ${s}` : s;
+    });
+    line.append(score, ` d${info.depth} `, moves.join(' '));
     pv.append(line);
   }
 }
 
-function startAnalysis() {
-  const generation = ++game.generation;
-  analysisLines = [];
+function analyse() {
+  const generation = app.generation;
+  app.lines = [];
   showLines();
-  setStatus(`Analysing (${colourName(sideToMove(game.fen))} to move): move for either side`);
+  const end = rules.outcome(app.game, app.cursor);
+  if (end) {
+    engine.stop();
+    setStatus(end.reason, true);
+    if (end.result === '1/2-1/2') evalBar.reset();
+    else evalBar.show({ mate: end.result === '1-0' ? 1 : -1 });
+    return;
+  }
+  const pos = shownPos();
   const setup = [
-    `setoption name UCI_Chess960 value ${game.chess960}`,
-    `setoption name MultiPV value ${$('multipv').value}`,
-    positionCommand(game.startFen, game.moves),
+    ...engine.optionLine('UCI_Chess960', app.game.chess960),
+    ...engine.optionLine('OwnBook', 'false'),
+    ...engine.optionLine('UCI_LimitStrength', 'false'),
+    ...engine.optionLine('MultiPV', $('multipv').value),
+    rules.positionCommand(app.game, app.cursor),
   ];
-  player.search(setup, 'go infinite', (text) => {
-    if (generation !== game.generation || !text.includes(' score ')) return;
+  engine.search(setup, 'go infinite', (text) => {
+    if (generation !== app.generation || !text.includes(' score ')) return;
     const info = parseInfo(text);
     if (info.bound || info.pv.length === 0) return;
-    analysisLines[info.multipv - 1] = info;
-    if (info.multipv === 1) showEvaluation(info);
+    app.lines[info.multipv - 1] = info;
+    if (info.multipv === 1) evalBar.show(whiteScore(info, pos.turn));
     showLines();
   });
 }
 
-$('analyse').addEventListener('click', async () => {
-  analysing = !analysing;
-  $('analyse').setAttribute('aria-pressed', String(analysing));
-  $('analyse').textContent = analysing ? 'Stop analysis' : 'Analyse';
-  game.generation++;
-  await player.stop();
-  if (!analysing) {
-    analysisLines = [];
-    showLines();
+async function toggleAnalysis() {
+  if (app.busy) return;
+  app.analysing = !app.analysing;
+  $('analyse').setAttribute('aria-pressed', String(app.analysing));
+  $('analyse').textContent = app.analysing ? 'Stop analysis' : 'Analyse';
+  app.generation++;
+  clocks.stop();
+  await engine.stop();
+  app.lines = [];
+  showLines();
+  if (!app.analysing) {
+    // Back to the game from the move shown: the rest is dropped.
+    app.game.plies.length = app.cursor;
+    app.over = rules.outcome(app.game);
+    evalBar.reset();
   }
-  if (!game.busy) updateTurn();
+  afterChange();
+}
+
+// ---- FEN set-up ----
+
+async function setUp(event) {
+  event.preventDefault();
+  if (app.busy) return;
+  const text = $('fen').value;
+  const read = rules.readFen(text);
+  if (read.reason) { refuse(`Not a position: ${read.reason}.`); return; }
+  app.busy = true;
+  app.generation++;
+  const fen = rules.fenOf(read.pos);
+  const errors = await engine.run([...engine.optionLine('UCI_Chess960', read.chess960), `position fen ${fen}`]);
+  app.busy = false;
+  if (errors.length) { refuse(`Tavik refused it: ${errors.join('; ')}.`); afterChange(); return; }
+  $('fen-error').textContent = '';
+  if (app.analysing) { await newGame(read.pos, read.chess960, app.user, app.bottom); return; }
+  if (read.pos.isEnd()) { await newGame(read.pos, read.chess960, read.pos.turn); return; }
+  // In a game the person says who makes the first move.
+  app.generation++;
+  clocks.stop();
+  app.pendingSetup = read;
+  const side = colourName(read.pos.turn);
+  $('who-moves-text').textContent = `${side} to move${read.chess960 ? ' (Chess960)' : ''}: who plays ${side}?`;
+  $('who-moves').hidden = false;
+  setStatus(`Position checked: who plays ${side}, you or Tavik?`);
+  $('first-you').focus();
+}
+
+function refuse(text) {
+  $('fen-error').textContent = text;
+  setStatus(text);
+}
+
+function chooseFirst(person) {
+  const setup = app.pendingSetup;
+  if (!setup) return;
+  newGame(setup.pos, setup.chess960, person ? setup.pos.turn : other(setup.pos.turn));
+}
+
+// ---- controls ----
+
+function fillLevels() {
+  const select = $('level');
+  const chosen = select.value === '' ? null : Number(select.value);
+  select.textContent = '';
+  app.levels.forEach((level, i) => select.append(new Option(level.label, String(i))));
+  select.value = String(chosen ?? defaultLevel(app.levels));
+}
+
+function flip() {
+  app.bottom = other(app.bottom);
+  view.setOrientation(app.bottom);
+  evalBar.setOrientation(app.bottom);
+  showClocks();
+}
+
+$('new-game').addEventListener('click', () => {
+  const chess960 = $('variant').value === 'chess960';
+  const start = rules.readFen(chess960 ? rules.chess960Fen(Math.floor(Math.random() * 960)) : rules.START_FEN);
+  $('fen-error').textContent = '';
+  const choice = $('colour').value;
+  const user = choice === 'random' ? (Math.random() < 0.5 ? 'white' : 'black') : choice;
+  newGame(start.pos, chess960, user);
 });
 
-$('multipv').addEventListener('change', () => {
-  if (analysing && !game.busy && !game.over) startAnalysis();
+$('takeback').addEventListener('click', () => {
+  if (app.busy || !playing()) return;
+  // Back to the person's last turn: Tavik's reply and the person's move.
+  let n = app.game.plies.length;
+  do n--; while (n > 0 && rules.positionAt(app.game, n).turn !== app.user);
+  if (n >= 0 && rules.positionAt(app.game, n).turn === app.user) takeBackTo(n);
 });
 
-newGame(START_FEN, false, 'w');
+$('offer-draw').addEventListener('click', () => {
+  if (!playing()) return;
+  const pos = livePos();
+  const s = app.tavikScore;
+  // Tavik takes a draw after move 30 when it does not stand better.
+  const accepts = pos.fullmoves > 30 && s && (s.mate !== undefined ? s.mate < 0 : s.cp < 25);
+  if (accepts) { finish({ result: '1/2-1/2', reason: 'Draw agreed' }); render(); }
+  else { setStatus('Tavik declines the draw'); announce('Tavik declines the draw'); }
+});
+
+$('resign').addEventListener('click', async () => {
+  if (!playing()) return;
+  if (!(await confirm('Resign this game?'))) return;
+  finish({ result: app.user === 'white' ? '0-1' : '1-0', reason: `You resigned: ${colourName(other(app.user))} wins` });
+  render();
+});
+
+$('flip').addEventListener('click', flip);
+$('nav-first').addEventListener('click', () => goTo(0));
+$('nav-prev').addEventListener('click', () => goTo(app.cursor - 1));
+$('nav-next').addEventListener('click', () => goTo(app.cursor + 1));
+$('nav-last').addEventListener('click', () => goTo(app.game.plies.length));
+$('analyse').addEventListener('click', toggleAnalysis);
+$('multipv').addEventListener('change', () => { if (app.analysing && !app.busy) afterChange(); });
+$('fen-form').addEventListener('submit', setUp);
+$('fen').addEventListener('input', () => { app.fenDirty = true; });
+$('first-you').addEventListener('click', () => chooseFirst(true));
+$('first-tavik').addEventListener('click', () => chooseFirst(false));
+
+// ← → Home End step through the moves, f flips; not while typing, and not
+// when the board itself used the key (its own arrow keys).
+document.addEventListener('keydown', (event) => {
+  if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
+  if (event.target.closest('input, select, textarea, dialog')) return;
+  const keys = {
+    ArrowLeft: () => goTo(app.cursor - 1),
+    ArrowRight: () => goTo(app.cursor + 1),
+    Home: () => goTo(0),
+    End: () => goTo(app.game.plies.length),
+    f: flip,
+  };
+  if (keys[event.key]) { event.preventDefault(); keys[event.key](); }
+});
+
+fillLevels();
+engine.ready.then(() => {
+  app.levels = levels(engine.options.UCI_Elo);
+  fillLevels();
+});
+window.tavik = { app, engine, view, board: view.board, clocks, rules };
+newGame(app.game.start, false, 'white');

@@ -1,6 +1,12 @@
 // Tavik in a Web Worker, spoken to in UCI: one message per line each way.
+// One worker does everything (play, analysis, checking a set-up), one
+// search at a time.
 
-export class EngineWorker {
+// Options that builds without an opening book or a strength limit do not
+// know: their complaints about them are not the person's business.
+const OPTIONAL = /^info string Error: .*\boption (BookFile|OwnBook|UCI_LimitStrength|UCI_Elo)\b/;
+
+export class Engine {
   constructor(url = 'tavik.js') {
     this.worker = new Worker(url);
     this.listeners = new Set();
@@ -8,6 +14,15 @@ export class EngineWorker {
       for (const listener of [...this.listeners]) listener(String(event.data));
     };
     this.worker.onerror = (event) => console.warn('engine worker:', event.message);
+    this.options = {};   // name -> { type, default, min, max } from the uci answer
+    this.values = {};    // name -> the value last sent
+    this.running = null; // the pending search's promise
+    this.ready = this.collect(['uci'], /^uciok$/).then((lines) => {
+      for (const l of lines) {
+        const m = l.match(/^option name (\S+) type (\S+)(?: default (\S*))?(?: min (-?\d+) max (-?\d+))?/);
+        if (m) this.options[m[1]] = { type: m[2], default: m[3], min: m[4] && Number(m[4]), max: m[5] && Number(m[5]) };
+      }
+    });
   }
 
   send(line) {
@@ -30,77 +45,51 @@ export class EngineWorker {
       for (const line of lines) this.send(line);
     });
   }
-}
-
-// The position command of a game: its start and the moves played since.
-export function positionCommand(startFen, moves) {
-  return `position fen ${startFen}` + (moves.length ? ` moves ${moves.join(' ')}` : '');
-}
-
-// The engine that answers questions about positions and never searches:
-// the position after moves (as FEN), its legal moves, or why a FEN is refused.
-export class Referee {
-  constructor() {
-    this.engine = new EngineWorker();
-    this.queue = this.engine.collect(['uci', 'setoption name Hash value 1'], /^uciok$/);
-  }
-
-  // Questions run one after the other: each ends with "isready".
-  ask(lines) {
-    const answer = this.queue.then(() => this.engine.collect([...lines, 'isready'], /^readyok$/));
-    this.queue = answer.catch(() => {});
-    return answer;
-  }
-
-  // { fen, moves, errors } after the position command; moves in the engine's
-  // own notation for the game's variant, as "position ... moves" reads them.
-  async describe(chess960, startFen, moves) {
-    const out = await this.ask([
-      `setoption name UCI_Chess960 value ${chess960}`,
-      positionCommand(startFen, moves),
-      'printposition',
-      'perft 1',
-    ]);
-    const errors = out.filter((l) => l.startsWith('info string')).map((l) => l.slice(12));
-    const fenLine = out.find((l) => l.startsWith('#   FEN: '));
-    const legal = out.filter((l) => /^# [a-h][1-8][a-h][1-8][nbrq]?: 1$/.test(l)).map((l) => l.slice(2, l.indexOf(':')));
-    return { fen: fenLine ? fenLine.slice(9).trim() : null, moves: legal, errors };
-  }
-}
-
-// The engine that plays and analyses. One search at a time: a new one first
-// stops the running one and waits for its best move.
-export class Player {
-  constructor() {
-    this.engine = new EngineWorker();
-    this.ready = this.engine.collect(['uci'], /^uciok$/);
-    this.running = null;
-  }
 
   async stop() {
     if (!this.running) return;
-    this.engine.send('stop');
+    this.send('stop');
     await this.running;
   }
 
-  // Runs one search; onInfo gets every "info" line. Resolves with the best move.
+  // A setoption line for a changed value, or none.
+  optionLine(name, value) {
+    if (this.values[name] === String(value)) return [];
+    this.values[name] = String(value);
+    return [`setoption name ${name} value ${value}`];
+  }
+
+  // Stops any search, sends the lines and waits for the engine to have read
+  // them. Resolves with the errors it reported (without "info string").
+  async run(lines) {
+    await this.ready;
+    await this.stop();
+    const out = await this.collect([...lines, 'isready'], /^readyok$/);
+    return out.filter((l) => l.startsWith('info string Error') && !OPTIONAL.test(l)).map((l) => l.slice(12));
+  }
+
+  // Runs one search after the set-up lines; onInfo gets every "info" line.
+  // Resolves with { best, errors } (best is null when the engine refused).
   async search(setup, go, onInfo = () => {}) {
     await this.ready;
     await this.stop();
+    const errors = [];
     const done = new Promise((resolve) => {
       const listener = (text) => {
-        if (text.startsWith('info ')) onInfo(text);
+        if (text.startsWith('info string Error')) { if (!OPTIONAL.test(text)) errors.push(text.slice(12)); }
+        else if (text.startsWith('info ')) onInfo(text);
         else if (text.startsWith('bestmove')) {
-          this.engine.listeners.delete(listener);
+          this.listeners.delete(listener);
           this.running = null;
-          resolve(text.split(' ')[1]);
+          const best = text.split(' ')[1];
+          resolve({ best: best && best !== '(none)' && best !== '0000' ? best : null, errors });
         }
       };
-      this.engine.listeners.add(listener);
+      this.listeners.add(listener);
     });
     this.running = done;
-    for (const line of setup) this.engine.send(line);
-    this.engine.send(go);
+    for (const line of setup) this.send(line);
+    this.send(go);
     return done;
   }
 }
@@ -126,4 +115,31 @@ export function parseInfo(text) {
     }
   }
   return info;
+}
+
+// The playing levels: seven ratings spread over the engine's UCI_Elo range
+// and full strength last. A build without the option gets the same steps
+// over the range it is expected to have; only full strength is then real.
+export function levels(option) {
+  const min = option && Number.isFinite(option.min) ? option.min : 500;
+  const max = option && Number.isFinite(option.max) ? option.max : 2000;
+  const out = [];
+  for (let i = 0; i < 7; i++) {
+    const elo = Math.round((min + ((max - min) * i) / 7) / 50) * 50;
+    out.push({ elo: Math.max(min, elo), label: `Level ${i + 1} · ${Math.max(min, elo)}` });
+  }
+  out.push({ elo: null, label: `Level 8 · full strength (about ${max})` });
+  return out;
+}
+
+// The level a casual player can beat: the rating closest to 1100.
+export function defaultLevel(list) {
+  let best = 0;
+  list.forEach((l, i) => { if (l.elo !== null && Math.abs(l.elo - 1100) < Math.abs(list[best].elo - 1100)) best = i; });
+  return best;
+}
+
+// The options a level sets.
+export function levelOptions(level) {
+  return level.elo === null ? [['UCI_LimitStrength', 'false']] : [['UCI_LimitStrength', 'true'], ['UCI_Elo', level.elo]];
 }

@@ -10,6 +10,8 @@ import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const distDir = path.resolve(here, '../../build-web/dist');
+// Screenshots and other test output: beside the deployed folder, never in it.
+export const outputDir = path.resolve(here, '../../build-web/test-output');
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
