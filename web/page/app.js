@@ -8,12 +8,15 @@ import { BoardView } from './board.js';
 import { MoveList } from './movelist.js';
 import { Clocks, TIME_CONTROLS, clockText } from './clock.js';
 import { EvalBar, scoreText, whiteScore } from './evalbar.js';
+import { Studio } from './studio.js';
+import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.js';
 
 const $ = (id) => document.getElementById(id);
 const other = (c) => (c === 'white' ? 'black' : 'white');
 const colourName = (c) => (c === 'white' ? 'White' : 'Black');
 
 const engine = new Engine();
+let studio = null; // the review, PGN, links and openings (studio.js), made once the page is wired
 
 const app = {
   game: rules.newGame(rules.readFen(rules.START_FEN).pos, false),
@@ -21,6 +24,7 @@ const app = {
   user: 'white',      // the colour the person plays
   bottom: 'white',    // the colour at the bottom of the board
   analysing: false,
+  reviewing: false,   // the review has the engine: no analysis, no moves on the board
   over: null,         // { result, reason } once the game has ended
   generation: 0,      // bumped whenever a pending engine answer becomes stale
   busy: true,         // true while the page changes the position
@@ -59,6 +63,7 @@ function announce(text) {
 
 // Whether the person may move on the board's position now.
 function mayMove() {
+  if (app.reviewing) return false;
   if (app.analysing) return !rules.outcome(app.game, app.cursor);
   if (app.over || app.pendingSetup) return false;
   return shownPos().turn === app.user;
@@ -143,6 +148,7 @@ async function render() {
   showClocks();
   showStatus();
   for (const [id, off] of [['takeback', !playing() || app.game.plies.length === 0], ['offer-draw', !playing()], ['resign', !playing()]]) $(id).disabled = off;
+  if (studio) studio.afterRender();
   app.drawing++;
   await view.show(rules.fenOf(pos), ply, rules.checkedKing(pos));
   app.drawing--;
@@ -263,6 +269,56 @@ async function newGame(pos, chess960, user, bottom = user) {
   app.busy = false;
 }
 
+// A game from a PGN or a link, opened for analysis at the position after
+// the first cursor plies: both sides are moved by hand from there.
+async function loadGame(pos, chess960, ucis, cursor = ucis.length) {
+  app.busy = true;
+  app.generation++;
+  clocks.stop();
+  await engine.stop();
+  engine.send('ucinewgame');
+  app.game = rules.newGame(pos, chess960);
+  for (const text of ucis) {
+    const move = rules.moveFromEngine(rules.positionAt(app.game), text);
+    if (!move) break;
+    rules.play(app.game, move);
+  }
+  app.cursor = Math.min(cursor, app.game.plies.length);
+  app.over = rules.outcome(app.game);
+  app.pendingSetup = null;
+  app.fenDirty = false;
+  app.lines = [];
+  $('who-moves').hidden = true;
+  evalBar.reset();
+  app.tc = { movetime: 0, base: 0, inc: 0 };
+  clocks.reset(0, 0);
+  app.analysing = true;
+  $('analyse').setAttribute('aria-pressed', 'true');
+  $('analyse').textContent = 'Stop analysis';
+  app.tavikScore = null;
+  await afterChange();
+  app.busy = false;
+}
+
+// The tags of the game on the board for its PGN: who played, the clock and
+// Tavik's level.
+function gameTags() {
+  const level = app.levels[Number($('level').value)] || app.levels[app.levels.length - 1];
+  const tavik = `Tavik (${level.label})`;
+  const tags = { Event: app.analysing ? 'Analysis' : 'Game against Tavik', Site: 'Tavik in the browser' };
+  if (!app.analysing) {
+    tags.White = app.user === 'white' ? 'You' : tavik;
+    tags.Black = app.user === 'black' ? 'You' : tavik;
+    if (level.elo !== null) tags[app.user === 'white' ? 'BlackElo' : 'WhiteElo'] = String(level.elo);
+    tags.TavikLevel = level.label;
+  }
+  const tc = app.tc || {};
+  if (tc.movetime) { tags.TimeControl = '-'; tags.TavikMoveTime = `${tc.movetime / 1000} s`; }
+  else if (tc.base) tags.TimeControl = `${tc.base / 1000}+${tc.inc / 1000}`;
+  if (app.over) tags.Termination = app.over.reason;
+  return tags;
+}
+
 function goTo(n) {
   if (app.busy) return;
   const target = Math.max(0, Math.min(app.game.plies.length, n));
@@ -285,29 +341,79 @@ function confirm(question) {
 
 // ---- analysis ----
 
+// The engine's lines: score, depth and speed, and the moves in SAN, each a
+// button that plays the line up to it; the first move of each line is an
+// arrow on the board (the best one green).
 function showLines() {
   const pv = $('pv');
   pv.textContent = '';
+  view.board.removeArrows(ARROW_TYPE.success);
+  view.board.removeArrows(ARROW_TYPE.secondary);
   const pos = shownPos();
-  for (const info of app.lines) {
-    if (!info) continue;
+  app.lines.forEach((info, index) => {
+    if (!info) return;
     const line = document.createElement('div');
+    line.className = 'pv-line';
     const score = document.createElement('span');
     score.className = 'score';
     score.textContent = scoreText(whiteScore(info, pos.turn));
+    const depth = document.createElement('span');
+    depth.className = 'pv-depth';
+    depth.textContent = `d${info.depth}`;
+    line.append(score, ' ', depth);
     const san = rules.sanLine(pos, info.pv);
-    const first = pos.fullmoves + (pos.turn === 'white' ? '.' : '…');
-    const moves = san.map((s, i) => {
+    san.forEach((s, i) => {
       const white = (i % 2 === 0) === (pos.turn === 'white');
       const number = pos.fullmoves + Math.floor((i + (pos.turn === 'white' ? 0 : 1)) / 2);
-      return i === 0 ? `${first} ${s}` : white ? `${number}. ${s}` : s;
+      if (i === 0) line.append(` ${pos.fullmoves}${pos.turn === 'white' ? '.' : '…'} `);
+      else line.append(white ? ` ${number}. ` : ' ');
+      const move = document.createElement('button');
+      move.type = 'button';
+      move.className = 'pv-move';
+      move.textContent = s;
+      move.dataset.line = String(index);
+      move.dataset.upto = String(i + 1);
+      line.append(move);
     });
-    line.append(score, ` d${info.depth} `, moves.join(' '));
     pv.append(line);
-  }
+    const first = info.pv[0];
+    if (first && san.length) view.board.addArrow(index === 0 ? ARROW_TYPE.success : ARROW_TYPE.secondary, first.slice(0, 2), first.slice(2, 4));
+  });
+  const best = app.lines[0];
+  $('pv-speed').textContent = best && best.nps ? `depth ${best.depth} · ${formatSpeed(best.nps)} · ${formatNodes(best.nodes)}` : '';
 }
 
+function formatSpeed(nps) {
+  return nps >= 1e6 ? `${(nps / 1e6).toFixed(2)} M nodes/s` : `${Math.round(nps / 1000)} k nodes/s`;
+}
+
+function formatNodes(nodes) {
+  return nodes >= 1e6 ? `${(nodes / 1e6).toFixed(1)} M nodes` : `${Math.round(nodes / 1000)} k nodes`;
+}
+
+// A click on a move of a line plays the line up to it.
+$('pv').addEventListener('click', (event) => {
+  const button = event.target.closest('button.pv-move');
+  if (!button || app.busy || app.reviewing || !app.analysing) return;
+  const info = app.lines[Number(button.dataset.line)];
+  if (!info) return;
+  const texts = info.pv.slice(0, Number(button.dataset.upto));
+  const n = app.cursor;
+  app.game.plies.length = n;
+  let pos = shownPos();
+  for (const text of texts) {
+    const move = rules.moveFromEngine(pos, text);
+    if (!move) break;
+    rules.play(app.game, move);
+    pos = rules.positionAt(app.game);
+  }
+  app.cursor = app.game.plies.length;
+  announce(`Played the line to ${button.textContent}`);
+  afterChange();
+});
+
 function analyse() {
+  if (app.reviewing) return;
   const generation = app.generation;
   app.lines = [];
   showLines();
@@ -478,5 +584,9 @@ engine.ready.then(() => {
   app.levels = levels(engine.options.UCI_Elo);
   fillLevels();
 });
-window.tavik = { app, engine, view, board: view.board, clocks, rules };
-newGame(app.game.start, false, 'white');
+studio = new Studio({
+  app, engine, view, rules, goTo, loadGame, gameTags, setStatus,
+  resume: () => afterChange(),
+});
+window.tavik = { app, engine, view, board: view.board, clocks, rules, studio };
+newGame(app.game.start, false, 'white').then(() => studio.restoreLink());
