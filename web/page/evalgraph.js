@@ -46,7 +46,8 @@ export function drawEvalGraph(container, { evals, marks = [], current = 0, onJum
   const step = evals.length > 1 ? width / (evals.length - 1) : 0;
   marks.forEach((mark, i) => {
     if (!mark || !evals[i + 1]) return;
-    const y = height * (1 - expectedScore(evals[i + 1]));
+    // A dot at the edge (a mate) stays whole inside the box.
+    const y = Math.max(5, Math.min(height - 5, height * (1 - expectedScore(evals[i + 1]))));
     svg.append(el('circle', { class: `evalgraph-mark evalgraph-${mark}`, cx: (i + 1) * step, cy: y, r: 4 }));
   });
   svg.append(el('line', { class: 'evalgraph-current', x1: current * step, x2: current * step, y1: 0, y2: height }));

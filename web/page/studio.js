@@ -14,7 +14,7 @@ import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.
 
 // About a minute for a 40-move game in a desktop browser; a node count (not a
 // depth) keeps every position's share of that time alike.
-export const REVIEW_GO = 'go nodes 1200000';
+export const REVIEW_GO = 'go nodes 2000000';
 const NAMES = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
 
 const $ = (id) => document.getElementById(id);

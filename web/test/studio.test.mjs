@@ -83,6 +83,15 @@ async function move(from, to, p = page) {
   await plies(n + 1, p);
 }
 
+// The README's pictures: the page at a desktop's width, from its top.
+async function readmeShot(name) {
+  await page.setViewport({ width: 1440, height: 820 });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.waitForFunction(() => !window.tavik.app.drawing);
+  await page.screenshot({ path: path.join(outputDir, name) });
+  await page.setViewport({ width: 1200, height: 900 });
+}
+
 // A click on the move list's nth move (the list may be redrawn meanwhile).
 async function clickMove(n) {
   const at = await page.$eval(`#moves button[data-ply="${n}"]`, (el) => {
@@ -160,7 +169,7 @@ test('review of a game with a blunder: ?? in the list, the graph, the counts, th
   const pgn = await page.$eval('#pgn-text', (el) => el.value);
   assert.match(pgn, /Nf6 \$4 \{ \[%eval #1\] \}/);
   assert.match(pgn, /e4 \{ \[%eval -?\d+\.\d\d\] \}/);
-  await page.screenshot({ path: path.join(outputDir, 'review.png') });
+  await readmeShot('review.png');
 });
 
 test('PGN round trip of a Chess960 game opened from a file: the same position at every move; a bad PGN is refused with its line and the game stays', async () => {
@@ -273,7 +282,7 @@ test('dark mode follows the system and the toggle, keeps the choice, and stays r
   await review();
   await reviewDone();
   await clickMove(6);
-  await page.screenshot({ path: path.join(outputDir, 'dark.png') });
+  await readmeShot('dark.png');
   await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
   const found = await page.evaluate(async () => (await window.axe.run(document)).violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')
