@@ -16,6 +16,9 @@ import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.
 // depth) keeps every position's share of that time alike.
 export const REVIEW_GO = 'go nodes 2000000';
 const NAMES = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
+// What would take the engine from the review or change the game under it:
+// off while a review runs (stepping through the moves stays).
+const LOCKED = ['new-game', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you', 'first-tavik', 'pgn-import', 'pgn-file'];
 
 const $ = (id) => document.getElementById(id);
 
@@ -45,7 +48,7 @@ export class Studio {
       event.target.value = '';
     });
     $('copy-link').addEventListener('click', () => this.copy(location.href, 'Link copied'));
-    window.addEventListener('hashchange', () => { if (location.hash !== this.lastHash) this.restoreLink(); });
+    window.addEventListener('hashchange', () => { if (location.hash !== this.lastHash && !ctx.app.reviewing) this.restoreLink(); });
     if ('serviceWorker' in navigator && location.protocol !== 'file:') {
       navigator.serviceWorker.register('sw.js').catch((e) => console.warn('offline cache:', e.message));
     }
@@ -86,6 +89,7 @@ export class Studio {
     this.showOpening();
     this.showReview();
     $('review').disabled = !this.canReview();
+    if (app.reviewing) for (const id of LOCKED) $(id).disabled = true;
   }
 
   canReview() {
@@ -121,6 +125,7 @@ export class Studio {
     }
     app.reviewing = true;
     app.generation++;
+    for (const id of LOCKED) $(id).disabled = true;
     await engine.stop();
     $('review-cancel').hidden = false;
     $('review-progress').hidden = false;
@@ -131,6 +136,7 @@ export class Studio {
       complete = await review.run(engine, (done, total) => { this.progress(done, total); this.showReview(); });
     } finally {
       app.reviewing = false;
+      for (const id of LOCKED) $(id).disabled = false;
       $('review-cancel').hidden = true;
       $('review-progress').hidden = complete;
       $('review').textContent = complete ? 'Review the game' : `Resume the review (${review.analysed} of ${review.fens.length})`;

@@ -141,6 +141,8 @@ test('review of a game with a blunder: ?? in the list, the graph, the counts, th
   await plies(7);
   await review();
   await page.waitForFunction(() => Number(document.getElementById('review-progress').value) >= 1, { timeout: 60000 });
+  // What would change the game under the review waits for it.
+  assert.deepEqual(await page.$$eval('#new-game, #analyse, #pgn-import', (els) => els.map((el) => el.disabled)), [true, true, true]);
   await page.click('#review-cancel');
   await page.waitForFunction(() => !window.tavik.app.reviewing, { timeout: 60000 });
   const paused = await page.$eval('#review', (el) => el.textContent);
@@ -303,6 +305,14 @@ test('offline: after one visit the page opens and plays with the server stopped'
   await settled(p);
   await move('e2', 'e4', p);
   await p.waitForFunction(() => window.tavik.app.game.plies.length === 2 && document.getElementById('opening').textContent !== '', { timeout: 30000 });
+  // A game against Tavik goes out with who played, the level and the clock.
+  await p.click('#pgn-export');
+  const pgn = await p.$eval('#pgn-text', (el) => el.value);
+  assert.match(pgn, /^\[White "You"\]$/m);
+  assert.match(pgn, /^\[Black "Tavik \(Level \d · \d+\)"\]$/m);
+  assert.match(pgn, /^\[BlackElo "\d+"\]$/m);
+  assert.match(pgn, /^\[TimeControl "-"\]$/m);
+  assert.match(pgn, /^1\. e4 \S+ \*$/m);
   await p.close();
 });
 
