@@ -38,7 +38,7 @@ const app = {
 };
 
 const view = new BoardView($('board'), {
-  canStart: (square) => !app.busy && mayMove() && rules.hasMoves(shownPos(), square),
+  canStart: (square) => !app.busy && mayMove() && rules.ownPiece(shownPos(), square),
   targets: (square) => rules.targetsFrom(shownPos(), square),
   move: (from, to) => personMoves(from, to),
 });
@@ -61,6 +61,18 @@ function announce(text) {
   $('announce').textContent = text;
 }
 
+// SAN as it is said: "Nxe5+" is "knight takes e5, check".
+const PIECE_WORDS = { N: 'knight', B: 'bishop', R: 'rook', Q: 'queen', K: 'king' };
+function spokenSan(san) {
+  if (san.startsWith('O-O-O')) return `castles long${san.endsWith('#') ? ', checkmate' : san.endsWith('+') ? ', check' : ''}`;
+  if (san.startsWith('O-O')) return `castles short${san.endsWith('#') ? ', checkmate' : san.endsWith('+') ? ', check' : ''}`;
+  const m = san.match(/^([NBRQK])?([a-h]?[1-8]?)(x)?([a-h][1-8])(?:=([NBRQ]))?([+#])?$/);
+  if (!m) return san;
+  const [, piece, from, takes, to, promotion, check] = m;
+  return [piece ? PIECE_WORDS[piece] : 'pawn', from, takes ? 'takes' : '', to, promotion ? `promotes to ${PIECE_WORDS[promotion]}` : '',
+    check === '#' ? 'checkmate' : check === '+' ? 'check' : ''].filter(Boolean).join(' ');
+}
+
 // Whether the person may move on the board's position now.
 function mayMove() {
   if (app.reviewing) return false;
@@ -75,8 +87,9 @@ function personMoves(from, to) {
   const pos = shownPos();
   const moves = rules.movesFor(pos, from, to, app.game.chess960);
   if (moves.length === 0) {
-    setStatus(`${from}–${to} is not a legal move`);
-    announce(`${from} to ${to} is not a legal move`);
+    const why = rules.whyIllegal(pos, from, to);
+    setStatus(`${from}–${to} is not a legal move: ${why}`);
+    announce(`${from} to ${to} is not a legal move: ${why}`);
     return false;
   }
   const n = app.cursor;
@@ -88,9 +101,14 @@ function personMoves(from, to) {
       move = moves.find((m) => m.promotion === role);
     }
     if (move && !app.analysing && n < app.game.plies.length) {
+      // The clocks wait for the answer; a "no" gives the side to move its clock back.
+      const running = clocks.running;
       clocks.stop();
       const later = app.game.plies.length - n;
-      if (!(await confirm(`Take back the last ${later === 1 ? 'move' : `${later} moves`} and play on from here?`))) move = null;
+      if (!(await confirm(`Take back the last ${later === 1 ? 'move' : `${later} moves`} and play on from here?`))) {
+        move = null;
+        if (running && !app.over) clocks.start(livePos().turn);
+      }
     }
     app.busy = false;
     if (!move) { await render(); return; }
@@ -109,7 +127,7 @@ function playMove(move, who) {
   app.fenDirty = false;
   $('fen-error').textContent = '';
   if (!app.analysing) clocks.press(pos.turn);
-  announce(`${who === 'tavik' ? 'Tavik' : colourName(pos.turn)} played ${ply.san}`);
+  announce(`${who === 'tavik' ? 'Tavik' : colourName(pos.turn)} played ${spokenSan(ply.san)}`);
   afterChange();
 }
 
@@ -475,7 +493,7 @@ async function setUp(event) {
   const fen = rules.fenOf(read.pos);
   const errors = await engine.run([...engine.optionLine('UCI_Chess960', read.chess960), `position fen ${fen}`]);
   app.busy = false;
-  if (errors.length) { refuse(`Tavik refused it: ${errors.join('; ')}.`); afterChange(); return; }
+  if (errors.length) { refuse(`Tavik refused it: ${errors.map((e) => e.replace(/^Error: /, '')).join('; ')}.`); afterChange(); return; }
   $('fen-error').textContent = '';
   if (app.analysing) { await newGame(read.pos, read.chess960, app.user, app.bottom); return; }
   if (read.pos.isEnd()) { await newGame(read.pos, read.chess960, read.pos.turn); return; }

@@ -1,7 +1,7 @@
 // A game as a list of positions, on the rules of chessops: its start, the
 // plies played since (each with its SAN, the engine's move text and the
 // position after it), and how it ended. Nothing here knows the page.
-import { Chess, normalizeMove, castlingSide } from 'chessops/chess';
+import { Chess, normalizeMove, castlingSide, pseudoDests } from 'chessops/chess';
 import { parseFen, makeFen, INITIAL_FEN } from 'chessops/fen';
 import { makeSanAndPlay } from 'chessops/san';
 import { parseUci, makeUci, makeSquare, parseSquare, squareFile, squareRank } from 'chessops/util';
@@ -149,9 +149,23 @@ export function targetsFrom(pos, fromName) {
   return out;
 }
 
-export function hasMoves(pos, fromName) {
+// Why a piece cannot go from one square to another, in a few words.
+export function whyIllegal(pos, fromName, toName) {
+  const from = parseSquare(fromName), to = parseSquare(toName);
+  const piece = from === undefined ? undefined : pos.board.get(from);
+  if (!piece) return `there is no piece on ${fromName}`;
+  if (piece.color !== pos.turn) return `it is ${pos.turn === 'white' ? 'White' : 'Black'}'s move`;
+  const ctx = pos.ctx();
+  if (pseudoDests(pos, from, ctx).has(to)) return pos.isCheck() ? 'it does not answer the check' : 'it would leave the king in check';
+  return `a ${piece.role} does not move that way`;
+}
+
+// Whether the piece on a square is the side to move's (it may be picked up,
+// even when pinned: putting it down then says why it cannot go there).
+export function ownPiece(pos, fromName) {
   const from = parseSquare(fromName);
-  return from !== undefined && pos.dests(from).nonEmpty();
+  const piece = from === undefined ? undefined : pos.board.get(from);
+  return !!piece && piece.color === pos.turn;
 }
 
 // Plays a move after the first n plies, dropping the plies after them.

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { startServer, launchBrowser, outputDir } from './harness.mjs';
+import { startServer, launchBrowser, outputDir, distDir } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 let server, browser, closeBrowser, page;
@@ -147,7 +147,7 @@ test('a short game by clicks: dots for the picked piece, SAN list, Tavik replies
   await move('g1', 'g3');
   const refused = await state();
   assert.deepEqual(refused.sans, s.sans);
-  assert.match(refused.status, /g1–g3 is not a legal move/);
+  assert.match(refused.status, /g1–g3 is not a legal move: a knight does not move that way/);
   await idle();
   assert.equal(await pieceOn('g1'), 'wn');
 
@@ -203,6 +203,23 @@ test('the move list: clicks and ← → Home End step through; a move from an ea
   await idle();
   s = await state();
   assert.deepEqual(s.sans.slice(0, 3), [...full.sans.slice(0, 2), 'Nf3']);
+});
+
+test('an illegal move says why, and the game stays as it was', async () => {
+  for (const [fen, from, to, reason] of [
+    ['4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1', 'e2', 'c3', /would leave the king in check/],
+    ['4k3/8/8/8/8/8/3P4/r3K3 w - - 0 1', 'd2', 'd3', /does not answer the check/],
+    ['4k3/8/8/8/8/8/3P4/4K3 w - - 0 1', 'd2', 'e3', /a pawn does not move that way/],
+  ]) {
+    await setFen(fen);
+    await idle();
+    await move(from, to);
+    const s = await state();
+    assert.match(s.status, reason);
+    assert.deepEqual(s.sans, []);
+    assert.equal(s.boardFen, fen.split(' ')[0]);
+  }
+  await newGame();
 });
 
 test('FEN set-up: Enter submits, each refusal gives its reason, the box is not overwritten while typing, the person says who moves', async () => {
@@ -382,6 +399,14 @@ test('a 1+0 game on a short clock: Tavik plays on wtime/btime, the flag falls, t
   await page.waitForSelector('#confirm[open]');
   await page.click('#confirm-yes');
   await waitStatus(/You resigned: Black wins/);
+
+  // After move 30 Tavik takes a draw when it does not stand better: here it is a rook down.
+  await page.select('#time-control', 'move:300');
+  await setFen('4k3/8/8/8/8/8/8/R3K3 b - - 0 41', 'tavik');
+  await page.waitForFunction(() => window.tavik.app.game.plies.length === 1, { timeout: 20000 });
+  await idle();
+  await page.click('#offer-draw');
+  await waitStatus(/Draw agreed/);
   await newGame();
 });
 
@@ -476,7 +501,7 @@ test('keyboard: Tab reaches the board, arrows and Enter make a move, and the mov
   }
   await page.waitForFunction(() => window.announced.some((t) => /Tavik played \S+/.test(t)), { timeout: 20000 })
     .catch(async () => { throw new Error(JSON.stringify([await state(), await page.evaluate(() => window.announced)])); });
-  assert.ok((await page.evaluate(() => window.announced)).includes('White played e4'));
+  assert.ok((await page.evaluate(() => window.announced)).includes('White played pawn e4'));
   await idle();
   assert.equal((await state()).sans[0], 'e4');
 });
@@ -571,4 +596,6 @@ test('50 random games: the page\'s position and the engine\'s printposition agre
 test('one engine download, and the browser console shows no error', () => {
   assert.equal(wasmRequests.length, 2, wasmRequests.join('\n')); // two pages opened, one worker each
   assert.deepEqual(consoleErrors, []);
+  // The app's icons are the only pictures the page ships.
+  assert.deepEqual(fs.readdirSync(distDir).filter((f) => f.endsWith('.png') && !/^icon-\d+\.png$/.test(f)), [], 'test output in the deployed folder');
 });
