@@ -293,10 +293,13 @@ test('dark mode follows the system and the toggle, keeps the choice, and stays r
   await page.click('#theme');
 });
 
-test('offline: after one visit the page opens and plays with the server stopped', async () => {
+test('installable, and offline: after one visit the page opens and plays with the server stopped', async () => {
   const own = await startServer();
   const p = await openPage(`${own.url}/index.html`);
   await p.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  // The manifest, its icons and the worker make it an app the browser installs.
+  const cdp = await p.createCDPSession();
+  assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
   await own.close();
   await p.reload();
   await p.waitForFunction(() => window.tavik && /Your move/.test(document.getElementById('status').textContent), { timeout: 30000 });
