@@ -245,21 +245,24 @@ test('analysis board: five lines in SAN with arrows, depth and speed; a click on
   await page.select('#multipv', '5');
   await page.waitForFunction(() => document.querySelectorAll('#pv .pv-line').length === 5 && window.tavik.board.getArrows().length === 5, { timeout: 20000 });
   assert.match(await page.$eval('#pv-speed', (el) => el.textContent), /^depth \d+ · [\d.]+ [kM] nodes\/s/);
-  const line = await page.waitForFunction(() => {
-    const moves = [...document.querySelectorAll('#pv .pv-line')[1].querySelectorAll('.pv-move')].map((b) => b.textContent);
-    return moves.length >= 3 && moves;
-  }, { timeout: 20000 }).then((h) => h.jsonValue());
-  // The lines are redrawn as the search goes on: the click, at the third
-  // move's place, plays what the second line shows then.
+  await page.waitForFunction(() => {
+    const second = document.querySelectorAll('#pv .pv-line')[1];
+    return second && second.querySelectorAll('.pv-move').length >= 3;
+  }, { timeout: 20000 });
+  // The lines are redrawn as the search goes on: the click lands on the
+  // third move's place, and the page records what the line showed then.
+  await page.evaluate(() => document.addEventListener('click', (event) => {
+    const button = event.target.closest('.pv-move');
+    if (button) window.clickedLine = [...button.parentElement.querySelectorAll('.pv-move')].slice(0, Number(button.dataset.upto)).map((b) => b.textContent);
+  }, { capture: true, once: true }));
   const at = await page.$eval('#pv .pv-line:nth-child(2) .pv-move:nth-of-type(3)', (el) => {
     const r = el.getBoundingClientRect();
     return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
   });
   await page.mouse.click(at.x, at.y);
-  await plies(5);
-  const sans = (await state()).sans;
-  assert.deepEqual(sans.slice(0, 2), ['e4', 'c5']);
-  assert.equal(sans.length, 5, `${line} -> ${sans}`);
+  const clicked = await page.waitForFunction(() => window.clickedLine).then((h) => h.jsonValue());
+  await plies(2 + clicked.length);
+  assert.deepEqual((await state()).sans, ['e4', 'c5', ...clicked]);
 });
 
 test('dark mode follows the system and the toggle, keeps the choice, and stays readable (axe-core)', async () => {
