@@ -333,7 +333,7 @@ function gameTags() {
   const tc = app.tc || {};
   if (tc.movetime) { tags.TimeControl = '-'; tags.TavikMoveTime = `${tc.movetime / 1000} s`; }
   else if (tc.base) tags.TimeControl = `${tc.base / 1000}+${tc.inc / 1000}`;
-  if (app.over) tags.Termination = app.over.reason;
+  if (app.over) tags.Termination = /flag fell/.test(app.over.reason) ? 'time forfeit' : 'normal';
   return tags;
 }
 
