@@ -7,7 +7,8 @@ import { Engine, parseInfo, levels, defaultLevel, levelOptions } from './engine.
 import { BoardView } from './board.js';
 import { MoveList } from './movelist.js';
 import { Clocks, TIME_CONTROLS, clockText } from './clock.js';
-import { EvalBar, scoreText, whiteScore } from './evalbar.js';
+import { EvalBar, whiteScore } from './evalbar.js';
+import { renderLines } from './lines.js';
 import { Studio } from './studio.js';
 import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.js';
 
@@ -31,6 +32,7 @@ const app = {
   drawing: 0,         // board animations under way
   tavikScore: null,   // Tavik's last score from its own side, for draw offers
   levels: levels(null),
+  level: 0,           // index into levels of the game under way
   clockOverride: null, // { base, inc } in ms instead of the chosen control (tests)
   pendingSetup: null, // a checked FEN waiting for the person to say who moves
   fenDirty: false,    // the person has typed into the FEN box
@@ -216,7 +218,7 @@ function timeControl() {
 }
 
 function levelSetup() {
-  const level = app.levels[Number($('level').value)] || app.levels[app.levels.length - 1];
+  const level = app.levels[app.level] || app.levels[app.levels.length - 1];
   return levelOptions(level).flatMap(([name, value]) => engine.optionLine(name, value));
 }
 
@@ -242,7 +244,9 @@ async function tavikMoves() {
   });
   if (generation !== app.generation || app.over || app.analysing) return;
   if (score) app.tavikScore = score;
-  const move = best && rules.moveFromEngine(livePos(), best);
+  // An error line means the engine is not on the page's position: its
+  // move is not played, whatever it is.
+  const move = errors.length === 0 && best && rules.moveFromEngine(livePos(), best);
   if (!move) {
     setStatus(`Tavik could not move: ${errors.join('; ') || best || 'no answer'}`, true);
     return;
@@ -278,7 +282,9 @@ async function newGame(pos, chess960, user, bottom = user) {
   $('who-moves').hidden = true;
   showLines();
   evalBar.reset();
+  // The level and the time control hold for the whole game.
   app.tc = timeControl();
+  app.level = Number($('level').value);
   clocks.reset(app.tc.base, app.tc.inc);
   app.bottom = bottom;
   await view.setOrientation(bottom);
@@ -363,39 +369,14 @@ function confirm(question) {
 // button that plays the line up to it; the first move of each line is an
 // arrow on the board (the best one green).
 function showLines() {
-  const pv = $('pv');
-  pv.textContent = '';
+  renderLines($('pv'), shownPos(), app.lines);
   view.board.removeArrows(ARROW_TYPE.success);
   view.board.removeArrows(ARROW_TYPE.secondary);
-  const pos = shownPos();
   app.lines.forEach((info, index) => {
-    if (!info) return;
-    const line = document.createElement('div');
-    line.className = 'pv-line';
-    const score = document.createElement('span');
-    score.className = 'score';
-    score.textContent = scoreText(whiteScore(info, pos.turn));
-    const depth = document.createElement('span');
-    depth.className = 'pv-depth';
-    depth.textContent = `d${info.depth}`;
-    line.append(score, ' ', depth);
-    const san = rules.sanLine(pos, info.pv);
-    san.forEach((s, i) => {
-      const white = (i % 2 === 0) === (pos.turn === 'white');
-      const number = pos.fullmoves + Math.floor((i + (pos.turn === 'white' ? 0 : 1)) / 2);
-      if (i === 0) line.append(` ${pos.fullmoves}${pos.turn === 'white' ? '.' : '…'} `);
-      else line.append(white ? ` ${number}. ` : ' ');
-      const move = document.createElement('button');
-      move.type = 'button';
-      move.className = 'pv-move';
-      move.textContent = s;
-      move.dataset.line = String(index);
-      move.dataset.upto = String(i + 1);
-      line.append(move);
-    });
-    pv.append(line);
-    const first = info.pv[0];
-    if (first && san.length) view.board.addArrow(index === 0 ? ARROW_TYPE.success : ARROW_TYPE.secondary, first.slice(0, 2), first.slice(2, 4));
+    const first = info && info.pv[0];
+    if (first && rules.moveFromEngine(shownPos(), first)) {
+      view.board.addArrow(index === 0 ? ARROW_TYPE.success : ARROW_TYPE.secondary, first.slice(0, 2), first.slice(2, 4));
+    }
   });
   const best = app.lines[0];
   $('pv-speed').textContent = best && best.nps ? `depth ${best.depth} · ${formatSpeed(best.nps)} · ${formatNodes(best.nodes)}` : '';
@@ -439,8 +420,7 @@ function analyse() {
   if (end) {
     engine.stop();
     setStatus(end.reason, true);
-    if (end.result === '1/2-1/2') evalBar.reset();
-    else evalBar.show({ mate: end.result === '1-0' ? 1 : -1 });
+    evalBar.showResult(end.result);
     return;
   }
   const pos = shownPos();

@@ -36,6 +36,17 @@ export class EvalBar {
     this.element.classList.toggle('flipped', colour === 'black');
   }
 
+  // A finished game: the winner's colour fills the bar, the result is written.
+  showResult(result) {
+    const white = result === '1-0' ? 1 : result === '0-1' ? 0 : 0.5;
+    this.black.style.height = `${(1 - white) * 100}%`;
+    const text = result === '1/2-1/2' ? '½-½' : result;
+    this.text.textContent = text;
+    this.element.dataset.score = text;
+    this.element.setAttribute('aria-label', `Result ${text}`);
+    this.element.classList.toggle('black-leads', white === 0);
+  }
+
   show(score) {
     const share = score.mate !== undefined ? (score.mate > 0 ? 1 : 0) : 1 / (1 + Math.exp(-score.cp / 250));
     const text = scoreText(score, 1);

@@ -463,6 +463,7 @@ test('the evaluation bar: signed mates from White\'s side, flips with the board 
   await move('d1', 'd8');
   await waitStatus(/Checkmate: White wins/);
   assert.equal(await page.$eval('#pv', (el) => el.textContent), '');
+  await settled(/^1-0$/, 0);
   await page.click('#analyse');
   await newGame();
   await settled(/^$/, 0.5);
