@@ -27,7 +27,7 @@ export class Studio {
   constructor(ctx) {
     this.ctx = ctx;
     this.review = null;
-    this.openings = {};
+    this.openings = null; // the opening table, once loaded
     this.headers = null; // the tags of an imported game
     this.lastHash = null;
     // The address as opened: the first redraws must not overwrite it before
