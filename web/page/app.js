@@ -585,6 +585,8 @@ engine.ready.then(() => {
 studio = new Studio({
   app, engine, view, rules, goTo, loadGame, gameTags, setStatus,
   resume: () => afterChange(),
+  // A reviewed position's evaluation in the bar, when no analysis runs.
+  showEval: (ev) => (ev.mate === 0 ? evalBar.showResult(ev.winner === 'white' ? '1-0' : '0-1') : evalBar.show(ev)),
 });
 window.tavik = { app, engine, view, board: view.board, clocks, rules, studio };
 newGame(app.game.start, false, 'white').then(() => studio.restoreLink());

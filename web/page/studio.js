@@ -23,7 +23,8 @@ const LOCKED = ['new-game', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you'
 const $ = (id) => document.getElementById(id);
 
 export class Studio {
-  // ctx: { app, engine, view, rules, goTo(n), loadGame(pos, chess960, ucis, cursor), resume(), setStatus(text) }
+  // ctx: { app, engine, view, rules, goTo(n), loadGame(pos, chess960, ucis, cursor),
+  //        gameTags(), setStatus(text), resume(), showEval(ev) }
   constructor(ctx) {
     this.ctx = ctx;
     this.review = null;
@@ -172,6 +173,8 @@ export class Studio {
       return;
     }
     const summary = review.summary();
+    const shown = review.results[app.cursor];
+    if (shown && !app.analysing) this.ctx.showEval(shown.eval);
     drawEvalGraph($('evalgraph'), { evals: review.evals(), marks: summary.marks, current: app.cursor, onJump: (n) => this.ctx.goTo(n) });
     summaryEl.replaceChildren(summaryTable(summary));
     for (const button of $('moves').querySelectorAll('button[data-ply]')) {
