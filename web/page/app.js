@@ -33,6 +33,7 @@ const app = {
   tavikScore: null,   // Tavik's last score from its own side, for draw offers
   levels: levels(null),
   level: 0,           // index into levels of the game under way
+  levelChosen: false, // the person has picked a level
   clockOverride: null, // { base, inc } in ms instead of the chosen control (tests)
   pendingSetup: null, // a checked FEN waiting for the person to say who moves
   fenDirty: false,    // the person has typed into the FEN box
@@ -153,8 +154,7 @@ function finish(end) {
   app.over = end;
   clocks.stop();
   app.generation++;
-  engine.stop();
-  announce(end.reason);
+  engine.stop(); // the status line (a live region) says how it ended
 }
 
 // Draws the position at the cursor and everything around it; the text is
@@ -327,7 +327,7 @@ async function loadGame(pos, chess960, ucis, cursor = ucis.length) {
 // The tags of the game on the board for its PGN: who played, the clock and
 // Tavik's level.
 function gameTags() {
-  const level = app.levels[Number($('level').value)] || app.levels[app.levels.length - 1];
+  const level = app.levels[app.level] || app.levels[app.levels.length - 1];
   const tavik = `Tavik (${level.label})`;
   const tags = { Event: app.analysing ? 'Analysis' : 'Game against Tavik', Site: 'Tavik in the browser' };
   if (!app.analysing) {
@@ -501,12 +501,13 @@ function chooseFirst(person) {
 
 // ---- controls ----
 
+// The level choice; the person's own choice stays when the steps change.
 function fillLevels() {
   const select = $('level');
-  const chosen = select.value === '' ? null : Number(select.value);
+  const chosen = app.levelChosen ? Number(select.value) : defaultLevel(app.levels);
   select.textContent = '';
   app.levels.forEach((level, i) => select.append(new Option(level.label, String(i))));
-  select.value = String(chosen ?? defaultLevel(app.levels));
+  select.value = String(chosen);
 }
 
 function flip() {
@@ -578,10 +579,14 @@ document.addEventListener('keydown', (event) => {
 });
 
 fillLevels();
+// The steps come from the engine's own range once it has told it; a game
+// not yet begun takes the default level of those steps.
 engine.ready.then(() => {
   app.levels = levels(engine.options.UCI_Elo);
   fillLevels();
+  if (app.game.plies.length === 0 && !app.levelChosen) app.level = Number($('level').value);
 });
+$('level').addEventListener('change', () => { app.levelChosen = true; });
 studio = new Studio({
   app, engine, view, rules, goTo, loadGame, gameTags, setStatus,
   resume: () => afterChange(),

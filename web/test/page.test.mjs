@@ -370,6 +370,46 @@ test('the level reaches the engine as UCI_LimitStrength and UCI_Elo, the book is
   await page.select('#level', '3');
 });
 
+test('the levels follow the UCI_Elo range the engine announces', async () => {
+  // An engine with a strength limit: its option line is added to the worker's answer to "uci".
+  const p = await browser.newPage();
+  await p.evaluateOnNewDocument(() => {
+    const Real = window.Worker;
+    window.Worker = class extends Real {
+      constructor(...args) {
+        super(...args);
+        this.addEventListener('message', (e) => {
+          if (e.data === 'uciok' && e.isTrusted) e.stopImmediatePropagation(); // the real one; ours follows
+        });
+        const send = this.postMessage.bind(this);
+        this.postMessage = (line) => {
+          send(line);
+          if (line === 'uci') {
+            setTimeout(() => {
+              for (const l of ['option name UCI_Elo type spin default 1350 min 600 max 2400', 'uciok']) this.dispatchEvent(new MessageEvent('message', { data: l }));
+            }, 300);
+          }
+        };
+      }
+    };
+  });
+  await p.goto(`${server.url}/index.html`);
+  await p.waitForFunction(() => /full strength \(about 2400\)/.test(document.getElementById('level').textContent), { timeout: 20000 });
+  const labels = await p.$$eval('#level option', (os) => os.map((o) => o.textContent));
+  assert.equal(labels.length, 8);
+  assert.match(labels[0], /· 600$/);
+  const chosen = await p.$eval('#level', (el) => el.selectedOptions[0].textContent);
+  assert.match(chosen, /· 1(0|1|2)\d\d$/);
+  // Tavik's first move of a game at that level goes with its rating.
+  const sent = [];
+  await p.exposeFunction('sentLine', (l) => sent.push(l));
+  await p.evaluate(() => { const w = window.tavik.engine.worker; const post = w.postMessage; w.postMessage = (l) => { window.sentLine(l); post(l); }; });
+  await newGame({ colour: 'black' }, p);
+  await p.waitForFunction(() => window.tavik.app.game.plies.length === 1, { timeout: 20000 });
+  assert.ok(sent.includes(`setoption name UCI_Elo value ${chosen.match(/(\d+)$/)[1]}`), sent.join('\n'));
+  await p.close();
+});
+
 test('a 1+0 game on a short clock: Tavik plays on wtime/btime, the flag falls, the clocks stop; draw offer and resignation', async () => {
   await page.evaluate(() => { window.tavik.app.clockOverride = { base: 4000 }; });
   await newGame({ time: '1+0' });
