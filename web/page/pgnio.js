@@ -21,9 +21,10 @@ export function pgnDate(date = new Date()) {
 
 // The PGN of a game: { startFen, chess960, ucis, result, tags } with tags
 // such as White, Black, TimeControl, WhiteElo; evals[i] (White's side,
-// after i plies) become [%eval] comments and marks[i - 1] the move's $ glyph.
-// opening: { eco, name } for the ECO and Opening tags.
-export function exportPgn({ startFen = STANDARD_START, chess960 = false, ucis = [], result = '*', tags = {} }, { evals = [], marks = [], opening = null } = {}) {
+// after i plies) become [%eval] comments, marks[i - 1] the move's $ glyph
+// and notes[i - 1] the comment's text. opening: { eco, name } for the ECO
+// and Opening tags.
+export function exportPgn({ startFen = STANDARD_START, chess960 = false, ucis = [], result = '*', tags = {} }, { evals = [], marks = [], notes = [], opening = null } = {}) {
   const headers = new Map([
     ['Event', tags.Event || 'Casual game'],
     ['Site', tags.Site || '?'],
@@ -51,9 +52,8 @@ export function exportPgn({ startFen = STANDARD_START, chess960 = false, ucis = 
     const move = normalizeMove(pos, parseUci(uci));
     const data = { san: makeSanAndPlay(pos, move) };
     const ev = evals[i + 1];
-    if (ev && !(ev.mate === 0)) {
-      data.comments = [makeComment({ evaluation: ev.mate !== undefined ? { mate: ev.mate } : { pawns: ev.cp / 100 } })];
-    }
+    const evaluation = ev && ev.mate !== 0 ? (ev.mate !== undefined ? { mate: ev.mate } : { pawns: ev.cp / 100 }) : undefined;
+    if (evaluation || notes[i]) data.comments = [makeComment({ text: notes[i], evaluation })];
     if (marks[i]) data.nags = [NAGS[marks[i]]];
     const child = new ChildNode(data);
     node.children.push(child);

@@ -5,7 +5,7 @@
 import { parseFen, makeFen } from 'chessops/fen';
 import { Chess, normalizeMove } from 'chessops/chess';
 import { parseUci, makeUci } from 'chessops/util';
-import { makeSanVariation } from 'chessops/san';
+import { makeSan, makeSanVariation } from 'chessops/san';
 import { parseInfo } from './engine.js';
 
 // The logistic curve from centipawns to winning chances in [-1, 1], fitted
@@ -226,8 +226,9 @@ export class Review {
     return summarize(this.evals(), this.positions[0].turn === 'white');
   }
 
-  // The better move at ply i (the move that led to position i), in SAN with
-  // its line, when the engine preferred another: { san, uci, line } or null.
+  // The better move at ply i (the move that led to position i), when the
+  // engine preferred another: { uci, from, to, san, line } (the line in
+  // numbered SAN) or null.
   betterMove(i) {
     const before = this.results[i - 1];
     if (!before || !before.best || before.best === this.ucis[i - 1]) return null;
@@ -244,6 +245,7 @@ export class Review {
     }
     if (!moves.length || makeUci(moves[0]) === this.ucis[i - 1]) return null;
     const line = makeSanVariation(pos, moves);
-    return { uci: makeUci(moves[0]), from: makeUci(moves[0]).slice(0, 2), to: makeUci(moves[0]).slice(2, 4), line };
+    const uci = makeUci(moves[0]);
+    return { uci, from: uci.slice(0, 2), to: uci.slice(2, 4), san: makeSan(pos, moves[0]), line };
   }
 }

@@ -210,8 +210,17 @@ export class Studio {
     const tags = this.headers ? Object.fromEntries([...this.headers].filter(([k]) => !['FEN', 'SetUp', 'Variant', 'ECO', 'Opening', 'Result'].includes(k))) : this.ctx.gameTags();
     return exportPgn(
       { startFen: this.game.startFen, chess960: this.game.chess960, ucis: this.ucis(), result: app.over ? app.over.result : (this.headers?.get('Result') || '*'), tags },
-      { evals: review ? review.evals() : [], marks: summary ? summary.marks : [], opening },
+      { evals: review ? review.evals() : [], marks: summary ? summary.marks : [], notes: summary ? this.notes(review, summary) : [], opening },
     );
+  }
+
+  // "Blunder. g6 was best." at each marked move, as the PGN's comment.
+  notes(review, summary) {
+    return summary.marks.map((mark, i) => {
+      if (!mark) return undefined;
+      const better = review.betterMove(i + 1);
+      return better ? `${NAMES[mark]}. ${better.san} was best.` : `${NAMES[mark]}.`;
+    });
   }
 
   showPgn() {

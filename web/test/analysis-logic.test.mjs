@@ -101,7 +101,7 @@ test('review: scores to White\'s side, a mate on the board not searched, setup s
   assert.equal(engine.sent.at(-2), `position fen ${START} moves f2f3 e7e5 g2g4`);
   const summary = review.summary();
   assert.equal(summary.marks[2], 'blunder'); // 2. g4??
-  assert.deepEqual(review.betterMove(3), { uci: 'e2e4', from: 'e2', to: 'e4', line: '2. e4 Nc6' });
+  assert.deepEqual(review.betterMove(3), { uci: 'e2e4', from: 'e2', to: 'e4', san: 'e4', line: '2. e4 Nc6' });
   assert.equal(review.betterMove(4), null); // 2... Qh4# was the engine's move
 });
 
@@ -123,11 +123,11 @@ test('PGN export has the roster, set-up, variant, opening and evaluations, and i
     evals[1] = { cp: 31 };
     evals[2] = { mate: -3 };
     const pgn = exportPgn({ ...game, tags: { White: 'You', Black: 'Tavik', TimeControl: '300+0', BlackElo: '1500' } },
-      { evals, marks: ['blunder'], opening: { eco: 'B50', name: 'Sicilian Defense' } });
+      { evals, marks: ['blunder'], notes: ['Blunder. d4 was best.'], opening: { eco: 'B50', name: 'Sicilian Defense' } });
     for (const tag of ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result', 'TimeControl', 'BlackElo', 'ECO', 'Opening']) {
       assert.match(pgn, new RegExp(`^\\[${tag} "`, 'm'), `${tag} in\n${pgn}`);
     }
-    assert.match(pgn, /\$4 \{ \[%eval 0\.31\] \}/);
+    assert.match(pgn, /\$4 \{ Blunder\. d4 was best\. \[%eval 0\.31\] \}/);
     assert.match(pgn, /\{ \[%eval #-3\] \}/);
     assert.equal(/^\[FEN /m.test(pgn), game.startFen !== START);
     assert.equal(/^\[SetUp "1"\]/m.test(pgn), game.startFen !== START);

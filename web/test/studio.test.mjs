@@ -169,7 +169,7 @@ test('review of a game with a blunder: ?? in the list, the graph, the counts, th
   // The evaluations go into the PGN.
   await page.click('#pgn-export');
   const pgn = await page.$eval('#pgn-text', (el) => el.value);
-  assert.match(pgn, /Nf6 \$4 \{ \[%eval #1\] \}/);
+  assert.match(pgn, /Nf6 \$4 \{ Blunder\. \S+ was best\. \[%eval #1\] \}/);
   assert.match(pgn, /e4 \{ \[%eval -?\d+\.\d\d\] \}/);
   await readmeShot('review.png');
 });
