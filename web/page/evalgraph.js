@@ -29,8 +29,8 @@ function el(name, attrs) {
 }
 
 // Draws into container (replacing what was there). marks[i - 1] is the class
-// of the move to ply i; onJump(ply) on a click.
-export function drawEvalGraph(container, { evals, marks = [], current = 0, onJump = () => {} }) {
+// of the move to ply i and labels[i - 1] its tooltip; onJump(ply) on a click.
+export function drawEvalGraph(container, { evals, marks = [], labels = [], current = 0, onJump = () => {} }) {
   const width = 600, height = 120;
   const svg = el('svg', { viewBox: `0 0 ${width} ${height}`, class: 'evalgraph', role: 'img', preserveAspectRatio: 'none' });
   const analysed = evals.filter(Boolean).length;
@@ -48,7 +48,9 @@ export function drawEvalGraph(container, { evals, marks = [], current = 0, onJum
     if (!mark || !evals[i + 1]) return;
     // A dot at the edge (a mate) stays whole inside the box.
     const y = Math.max(5, Math.min(height - 5, height * (1 - expectedScore(evals[i + 1]))));
-    svg.append(el('circle', { class: `evalgraph-mark evalgraph-${mark}`, cx: (i + 1) * step, cy: y, r: 4 }));
+    const dot = el('circle', { class: `evalgraph-mark evalgraph-${mark}`, cx: (i + 1) * step, cy: y, r: 4 });
+    if (labels[i]) dot.append(Object.assign(el('title', {}), { textContent: labels[i] }));
+    svg.append(dot);
   });
   svg.append(el('line', { class: 'evalgraph-current', x1: current * step, x2: current * step, y1: 0, y2: height }));
   svg.addEventListener('click', (event) => {

@@ -175,7 +175,8 @@ export class Studio {
     const summary = review.summary();
     const shown = review.results[app.cursor];
     if (shown && !app.analysing) this.ctx.showEval(shown.eval);
-    drawEvalGraph($('evalgraph'), { evals: review.evals(), marks: summary.marks, current: app.cursor, onJump: (n) => this.ctx.goTo(n) });
+    const labels = summary.marks.map((mark, i) => mark && `${moveLabel(this.game, i + 1)}${GLYPHS[mark]} ${NAMES[mark]}`);
+    drawEvalGraph($('evalgraph'), { evals: review.evals(), marks: summary.marks, labels, current: app.cursor, onJump: (n) => this.ctx.goTo(n) });
     summaryEl.replaceChildren(summaryTable(summary));
     for (const button of $('moves').querySelectorAll('button[data-ply]')) {
       const mark = summary.marks[Number(button.dataset.ply) - 1];
@@ -286,6 +287,12 @@ export class Studio {
     const read = rules.readFen(game.startFen);
     await this.ctx.loadGame(read.pos, game.chess960 || read.chess960, game.ucis, game.ply ?? game.ucis.length);
   }
+}
+
+// "12. Nf3" or "12… Nc6": the move to ply n, numbered.
+function moveLabel(game, n) {
+  const before = n === 1 ? game.start : game.plies[n - 2].pos;
+  return `${before.fullmoves}${before.turn === 'white' ? '.' : '…'} ${game.plies[n - 1].san}`;
 }
 
 function summaryTable(summary) {

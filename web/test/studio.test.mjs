@@ -157,7 +157,7 @@ test('review of a game with a blunder: ?? in the list, the graph, the counts, th
   // The graph: one point per position, the blunder as a dot.
   const points = await page.$eval('#evalgraph path.evalgraph-line', (el) => el.getAttribute('d').split('L').length);
   assert.equal(points, 8);
-  assert.equal(await page.$$eval('#evalgraph .evalgraph-blunder', (els) => els.length), 1);
+  assert.deepEqual(await page.$$eval('#evalgraph .evalgraph-blunder', (els) => els.map((e) => e.textContent)), ['3… Nf6?? Blunder']);
   // A click on the graph goes to the move under it.
   const box = await (await page.$('#evalgraph svg')).boundingBox();
   await page.mouse.click(box.x + (box.width * 2) / 7, box.y + box.height / 2);
