@@ -220,11 +220,13 @@ test('a link restores the game and the move shown in a new page; a bad link open
   assert.deepEqual(await state(other), want);
   await other.close();
 
-  const bad = await openPage(`${server.url}/index.html#moves=e4_e5_Ke3`);
-  assert.match(await bad.$eval('#link-error', (el) => (el.hidden ? '' : el.textContent)), /move 3, "Ke3", is not legal/);
-  const s = await state(bad);
-  assert.deepEqual([s.sans, s.fen], [[], START]);
-  await bad.close();
+  for (const [hash, reason] of [['#moves=e4_e5_Ke3', /move 3, "Ke3", is not legal/], ['#fen=8/8/8/8/8/8/8/8_w_-_-_0_1', /FEN .* cannot be played/]]) {
+    const bad = await openPage(`${server.url}/index.html${hash}`);
+    assert.match(await bad.$eval('#link-error', (el) => (el.hidden ? '' : el.textContent)), reason);
+    const s = await state(bad);
+    assert.deepEqual([s.sans, s.fen], [[], START]);
+    await bad.close();
+  }
 });
 
 test('the opening after 1. e4 c5 played by clicks is the Sicilian Defence, shown above the moves and in the PGN', async () => {
