@@ -9,12 +9,15 @@ import { MoveList } from './movelist.js';
 import { Clocks, TIME_CONTROLS, clockText } from './clock.js';
 import { EvalBar, whiteScore } from './evalbar.js';
 import { renderLines } from './lines.js';
+import { Studio } from './studio.js';
+import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.js';
 
 const $ = (id) => document.getElementById(id);
 const other = (c) => (c === 'white' ? 'black' : 'white');
 const colourName = (c) => (c === 'white' ? 'White' : 'Black');
 
 const engine = new Engine();
+let studio = null; // the review, PGN, links and openings (studio.js), made once the page is wired
 
 const app = {
   game: rules.newGame(rules.readFen(rules.START_FEN).pos, false),
@@ -22,6 +25,7 @@ const app = {
   user: 'white',      // the colour the person plays
   bottom: 'white',    // the colour at the bottom of the board
   analysing: false,
+  reviewing: false,   // the review has the engine: no analysis, no moves on the board
   over: null,         // { result, reason } once the game has ended
   generation: 0,      // bumped whenever a pending engine answer becomes stale
   busy: true,         // true while the page changes the position
@@ -74,6 +78,7 @@ function spokenSan(san) {
 
 // Whether the person may move on the board's position now.
 function mayMove() {
+  if (app.reviewing) return false;
   if (app.analysing) return !rules.outcome(app.game, app.cursor);
   if (app.over || app.pendingSetup) return false;
   return shownPos().turn === app.user;
@@ -163,6 +168,7 @@ async function render() {
   showClocks();
   showStatus();
   for (const [id, off] of [['takeback', !playing() || app.game.plies.length === 0], ['offer-draw', !playing()], ['resign', !playing()]]) $(id).disabled = off;
+  if (studio) studio.afterRender();
   app.drawing++;
   await view.show(rules.fenOf(pos), ply, rules.checkedKing(pos));
   app.drawing--;
@@ -287,6 +293,56 @@ async function newGame(pos, chess960, user, bottom = user) {
   app.busy = false;
 }
 
+// A game from a PGN or a link, opened for analysis at the position after
+// the first cursor plies: both sides are moved by hand from there.
+async function loadGame(pos, chess960, ucis, cursor = ucis.length) {
+  app.busy = true;
+  app.generation++;
+  clocks.stop();
+  await engine.stop();
+  engine.send('ucinewgame');
+  app.game = rules.newGame(pos, chess960);
+  for (const text of ucis) {
+    const move = rules.moveFromEngine(rules.positionAt(app.game), text);
+    if (!move) break;
+    rules.play(app.game, move);
+  }
+  app.cursor = Math.min(cursor, app.game.plies.length);
+  app.over = rules.outcome(app.game);
+  app.pendingSetup = null;
+  app.fenDirty = false;
+  app.lines = [];
+  $('who-moves').hidden = true;
+  evalBar.reset();
+  app.tc = { movetime: 0, base: 0, inc: 0 };
+  clocks.reset(0, 0);
+  app.analysing = true;
+  $('analyse').setAttribute('aria-pressed', 'true');
+  $('analyse').textContent = 'Stop analysis';
+  app.tavikScore = null;
+  await afterChange();
+  app.busy = false;
+}
+
+// The tags of the game on the board for its PGN: who played, the clock and
+// Tavik's level.
+function gameTags() {
+  const level = app.levels[app.level] || app.levels[app.levels.length - 1];
+  const tavik = `Tavik (${level.label})`;
+  const tags = { Event: app.analysing ? 'Analysis' : 'Game against Tavik', Site: 'Tavik in the browser' };
+  if (!app.analysing) {
+    tags.White = app.user === 'white' ? 'You' : tavik;
+    tags.Black = app.user === 'black' ? 'You' : tavik;
+    if (level.elo !== null) tags[app.user === 'white' ? 'BlackElo' : 'WhiteElo'] = String(level.elo);
+    tags.TavikLevel = level.label;
+  }
+  const tc = app.tc || {};
+  if (tc.movetime) { tags.TimeControl = '-'; tags.TavikMoveTime = `${tc.movetime / 1000} s`; }
+  else if (tc.base) tags.TimeControl = `${tc.base / 1000}+${tc.inc / 1000}`;
+  if (app.over) tags.Termination = /flag fell/.test(app.over.reason) ? 'time forfeit' : 'normal';
+  return tags;
+}
+
 function goTo(n) {
   if (app.busy) return;
   const target = Math.max(0, Math.min(app.game.plies.length, n));
@@ -309,11 +365,54 @@ function confirm(question) {
 
 // ---- analysis ----
 
+// The engine's lines: score, depth and speed, and the moves in SAN, each a
+// button that plays the line up to it; the first move of each line is an
+// arrow on the board (the best one green).
 function showLines() {
   renderLines($('pv'), shownPos(), app.lines);
+  view.board.removeArrows(ARROW_TYPE.success);
+  view.board.removeArrows(ARROW_TYPE.secondary);
+  app.lines.forEach((info, index) => {
+    const first = info && info.pv[0];
+    if (first && rules.moveFromEngine(shownPos(), first)) {
+      view.board.addArrow(index === 0 ? ARROW_TYPE.success : ARROW_TYPE.secondary, first.slice(0, 2), first.slice(2, 4));
+    }
+  });
+  const best = app.lines[0];
+  $('pv-speed').textContent = best && best.nps ? `depth ${best.depth} · ${formatSpeed(best.nps)} · ${formatNodes(best.nodes)}` : '';
 }
 
+function formatSpeed(nps) {
+  return nps >= 1e6 ? `${(nps / 1e6).toFixed(2)} M nodes/s` : `${Math.round(nps / 1000)} k nodes/s`;
+}
+
+function formatNodes(nodes) {
+  return nodes >= 1e6 ? `${(nodes / 1e6).toFixed(1)} M nodes` : `${Math.round(nodes / 1000)} k nodes`;
+}
+
+// A click on a move of a line plays the line up to it.
+$('pv').addEventListener('click', (event) => {
+  const button = event.target.closest('button.pv-move');
+  if (!button || app.busy || app.reviewing || !app.analysing) return;
+  const info = app.lines[Number(button.dataset.line)];
+  if (!info) return;
+  const texts = info.pv.slice(0, Number(button.dataset.upto));
+  const n = app.cursor;
+  app.game.plies.length = n;
+  let pos = shownPos();
+  for (const text of texts) {
+    const move = rules.moveFromEngine(pos, text);
+    if (!move) break;
+    rules.play(app.game, move);
+    pos = rules.positionAt(app.game);
+  }
+  app.cursor = app.game.plies.length;
+  announce(`Played the line to ${button.textContent}`);
+  afterChange();
+});
+
 function analyse() {
+  if (app.reviewing) return;
   const generation = app.generation;
   app.lines = [];
   showLines();
@@ -488,5 +587,11 @@ engine.ready.then(() => {
   if (app.game.plies.length === 0 && !app.levelChosen) app.level = Number($('level').value);
 });
 $('level').addEventListener('change', () => { app.levelChosen = true; });
-window.tavik = { app, engine, view, board: view.board, clocks, rules };
-newGame(app.game.start, false, 'white');
+studio = new Studio({
+  app, engine, view, rules, goTo, loadGame, gameTags, setStatus,
+  resume: () => afterChange(),
+  // A reviewed position's evaluation in the bar, when no analysis runs.
+  showEval: (ev) => (ev.mate === 0 ? evalBar.showResult(ev.winner === 'white' ? '1-0' : '0-1') : evalBar.show(ev)),
+});
+window.tavik = { app, engine, view, board: view.board, clocks, rules, studio };
+newGame(app.game.start, false, 'white').then(() => studio.restoreLink());

@@ -6,6 +6,7 @@ import { Chessboard, COLOR, INPUT_EVENT_TYPE, BORDER_TYPE } from './vendor/cm-ch
 import { Markers, MARKER_TYPE } from './vendor/cm-chessboard/src/extensions/markers/Markers.js';
 import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from './vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
 import { Accessibility } from './vendor/cm-chessboard/src/extensions/accessibility/Accessibility.js';
+import { Arrows } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.js';
 
 const ROLE_OF = { q: 'queen', r: 'rook', b: 'bishop', n: 'knight' };
 
@@ -19,6 +20,7 @@ export class BoardView {
       extensions: [
         { class: Markers, props: { autoMarkers: MARKER_TYPE.frame } },
         { class: PromotionDialog },
+        { class: Arrows },
         { class: Accessibility, props: { keyboardMoveInput: true, language: 'en', movePieceForm: false, boardAsTable: true, piecesAsList: false, brailleNotationInAlt: true } },
       ],
     });

@@ -637,5 +637,6 @@ test('50 random games: the page\'s position and the engine\'s printposition agre
 test('one engine download, and the browser console shows no error', () => {
   assert.equal(wasmRequests.length, 2, wasmRequests.join('\n')); // two pages opened, one worker each
   assert.deepEqual(consoleErrors, []);
-  assert.deepEqual(fs.readdirSync(distDir).filter((f) => f.endsWith('.png')), [], 'test output in the deployed folder');
+  // The app's icons are the only pictures the page ships.
+  assert.deepEqual(fs.readdirSync(distDir).filter((f) => f.endsWith('.png') && !/^icon-\d+\.png$/.test(f)), [], 'test output in the deployed folder');
 });

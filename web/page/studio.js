@@ -1,0 +1,332 @@
+// The page as a place to look back at games: the review (a search of every
+// position, the graph, the marks and the better moves), PGN out and in, the
+// link in the address bar, the opening's name, the theme and the offline
+// cache. app.js owns the game and the engine; it calls afterRender() after
+// each redraw and lends the engine to the review (app.reviewing).
+import { Review, GLYPHS } from './review.js';
+import { drawEvalGraph } from './evalgraph.js';
+import { exportPgn, importPgn } from './pgnio.js';
+import { encodeLink, decodeLink } from './link.js';
+import { loadOpenings, openingOf } from './openings.js';
+import { initTheme } from './theme.js';
+import { makeUci } from 'chessops/util';
+import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.js';
+
+// About a minute for a 40-move game in a desktop browser; a node count (not a
+// depth) keeps every position's share of that time alike.
+export const REVIEW_GO = 'go nodes 2000000';
+const NAMES = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
+// What would take the engine from the review or change the game under it:
+// off while a review runs (stepping through the moves stays).
+const LOCKED = ['new-game', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you', 'first-tavik', 'pgn-import', 'pgn-file'];
+
+const $ = (id) => document.getElementById(id);
+
+export class Studio {
+  // ctx: { app, engine, view, rules, goTo(n), loadGame(pos, chess960, ucis, cursor),
+  //        gameTags(), setStatus(text), resume(), showEval(ev) }
+  constructor(ctx) {
+    this.ctx = ctx;
+    this.review = null;
+    this.openings = null; // the opening table, once loaded
+    this.headers = null; // the tags of an imported game
+    this.lastHash = null;
+    // The address as opened: the first redraws must not overwrite it before
+    // restoreLink() has read it.
+    this.openedHash = location.hash;
+    this.restored = false;
+    loadOpenings().then((table) => { this.openings = table; this.showOpening(); });
+    initTheme($('theme'));
+    $('review').addEventListener('click', () => this.startReview());
+    $('review-cancel').addEventListener('click', () => this.cancelReview());
+    $('pgn-export').addEventListener('click', () => this.showPgn());
+    $('pgn-copy').addEventListener('click', () => this.copy(this.showPgn(), 'PGN copied'));
+    $('pgn-download').addEventListener('click', () => this.download());
+    $('pgn-import').addEventListener('click', () => this.importText($('pgn-text').value));
+    $('pgn-file').addEventListener('change', async (event) => {
+      const file = event.target.files[0];
+      if (file) this.importText(await file.text());
+      event.target.value = '';
+    });
+    $('copy-link').addEventListener('click', () => this.copy(location.href, 'Link copied'));
+    window.addEventListener('hashchange', () => { if (location.hash !== this.lastHash && !ctx.app.reviewing) this.restoreLink(); });
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('offline cache:', e.message));
+    }
+  }
+
+  get game() {
+    return this.ctx.app.game;
+  }
+
+  // The game's moves as chessops writes them (king takes rook for castling).
+  ucis() {
+    return this.game.plies.map((p) => makeUci(p.move));
+  }
+
+  fens() {
+    const { rules } = this.ctx;
+    return [this.game.startFen, ...this.game.plies.map((p) => (p.fen ??= rules.fenOf(p.pos)))];
+  }
+
+  // The review of the game on the board, if there is one: a game that has
+  // changed since keeps the results of the moves they share.
+  currentReview() {
+    const r = this.review;
+    if (!r || r.startFen !== this.game.startFen) return null;
+    const ucis = this.ucis();
+    return r.ucis.length === ucis.length && r.ucis.every((u, i) => u === ucis[i]) ? r : null;
+  }
+
+  // ---- after every redraw: the link, the opening, the marks, the arrows ----
+
+  afterRender() {
+    const { app } = this.ctx;
+    const hash = encodeLink({ startFen: this.game.startFen, chess960: this.game.chess960, ucis: this.ucis(), ply: app.cursor });
+    if (this.restored && hash !== this.lastHash) {
+      this.lastHash = hash;
+      history.replaceState(null, '', hash || location.pathname + location.search);
+    }
+    this.showOpening();
+    this.showReview();
+    $('review').disabled = !this.canReview();
+    if (app.reviewing) for (const id of LOCKED) $(id).disabled = true;
+  }
+
+  canReview() {
+    const { app } = this.ctx;
+    return !app.reviewing && this.game.plies.length > 0 && (app.analysing || !!app.over);
+  }
+
+  showOpening() {
+    const { app } = this.ctx;
+    const opening = openingOf(this.openings, this.fens().slice(0, app.cursor + 1));
+    $('opening').textContent = opening ? `${opening.eco} · ${opening.name}` : '';
+  }
+
+  // ---- the review ----
+
+  async startReview() {
+    const { app, engine } = this.ctx;
+    if (!this.canReview()) return;
+    let review = this.currentReview();
+    if (!review) {
+      review = new Review(this.game.startFen, this.ucis(), {
+        go: REVIEW_GO,
+        optionLines: (options) => options.flatMap(([name, value]) => engine.optionLine(name, value)),
+      });
+      // What a review of the same start already found stays.
+      const old = this.review;
+      if (old && old.startFen === review.startFen) {
+        for (let i = 0; i < review.results.length && i < old.results.length && (i === 0 || old.ucis[i - 1] === review.ucis[i - 1]); i++) {
+          review.results[i] = old.results[i];
+        }
+      }
+      this.review = review;
+    }
+    app.reviewing = true;
+    app.generation++;
+    for (const id of LOCKED) $(id).disabled = true;
+    await engine.stop();
+    $('review-cancel').hidden = false;
+    $('review-progress').hidden = false;
+    this.progress(review.analysed, review.fens.length);
+    this.ctx.setStatus('Reviewing the game…');
+    let complete = false;
+    try {
+      complete = await review.run(engine, (done, total) => { this.progress(done, total); this.showReview(); });
+    } finally {
+      app.reviewing = false;
+      for (const id of LOCKED) $(id).disabled = false;
+      $('review-cancel').hidden = true;
+      $('review-progress').hidden = complete;
+      $('review').textContent = complete ? 'Review the game' : `Resume the review (${review.analysed} of ${review.fens.length})`;
+      $('review-status').textContent = complete ? '' : `Cancelled: ${review.analysed} of ${review.fens.length} positions analysed`;
+      this.ctx.resume();
+    }
+  }
+
+  cancelReview() {
+    if (this.review && this.ctx.app.reviewing) this.review.cancel(this.ctx.engine);
+  }
+
+  progress(done, total) {
+    const bar = $('review-progress');
+    bar.max = total;
+    bar.value = done;
+    bar.textContent = `${done} of ${total}`;
+    $('review-status').textContent = this.ctx.app.reviewing ? `Reviewing: ${done} of ${total} positions` : '';
+  }
+
+  // The graph, the counts and accuracy, the marks in the move list and the
+  // better move at a marked one.
+  showReview() {
+    const { app, view } = this.ctx;
+    const review = this.currentReview();
+    const summaryEl = $('review-summary');
+    view.board.removeArrows(ARROW_TYPE.info);
+    if (!review) {
+      $('evalgraph').replaceChildren();
+      summaryEl.replaceChildren();
+      $('review-better').textContent = '';
+      if (!app.reviewing) $('review').textContent = 'Review the game';
+      return;
+    }
+    const summary = review.summary();
+    const shown = review.results[app.cursor];
+    if (shown && !app.analysing) this.ctx.showEval(shown.eval);
+    const labels = summary.marks.map((mark, i) => mark && `${moveLabel(this.game, i + 1)}${GLYPHS[mark]} ${NAMES[mark]}`);
+    drawEvalGraph($('evalgraph'), { evals: review.evals(), marks: summary.marks, labels, current: app.cursor, onJump: (n) => this.ctx.goTo(n) });
+    summaryEl.replaceChildren(summaryTable(summary));
+    for (const button of $('moves').querySelectorAll('button[data-ply]')) {
+      const mark = summary.marks[Number(button.dataset.ply) - 1];
+      button.querySelector('.mark')?.remove();
+      button.classList.remove('inaccuracy', 'mistake', 'blunder');
+      if (!mark) continue;
+      const glyph = document.createElement('span');
+      glyph.className = 'mark';
+      glyph.textContent = GLYPHS[mark];
+      glyph.title = NAMES[mark];
+      button.append(glyph);
+      button.classList.add(mark);
+    }
+    const mark = app.cursor > 0 ? summary.marks[app.cursor - 1] : null;
+    const better = mark ? review.betterMove(app.cursor) : null;
+    const played = app.cursor > 0 ? this.game.plies[app.cursor - 1].san : '';
+    if (better) {
+      view.board.addArrow(ARROW_TYPE.info, better.from, better.to);
+      $('review-better').textContent = `${played}${GLYPHS[mark]} ${NAMES[mark]}. Better was ${better.line}`;
+    } else {
+      $('review-better').textContent = mark ? `${played}${GLYPHS[mark]} ${NAMES[mark]}.` : '';
+    }
+  }
+
+  // ---- PGN ----
+
+  pgn() {
+    const { app } = this.ctx;
+    const review = this.currentReview();
+    const summary = review ? review.summary() : null;
+    const opening = openingOf(this.openings, this.fens());
+    const tags = this.headers ? Object.fromEntries([...this.headers].filter(([k]) => !['FEN', 'SetUp', 'Variant', 'ECO', 'Opening', 'Result'].includes(k))) : this.ctx.gameTags();
+    return exportPgn(
+      { startFen: this.game.startFen, chess960: this.game.chess960, ucis: this.ucis(), result: app.over ? app.over.result : (this.headers?.get('Result') || '*'), tags },
+      { evals: review ? review.evals() : [], marks: summary ? summary.marks : [], notes: summary ? this.notes(review, summary) : [], opening },
+    );
+  }
+
+  // "Blunder. g6 was best." at each marked move, as the PGN's comment.
+  notes(review, summary) {
+    return summary.marks.map((mark, i) => {
+      if (!mark) return undefined;
+      const better = review.betterMove(i + 1);
+      return better ? `${NAMES[mark]}. ${better.san} was best.` : `${NAMES[mark]}.`;
+    });
+  }
+
+  showPgn() {
+    const text = this.pgn();
+    $('pgn-text').value = text;
+    $('pgn-error').textContent = '';
+    return text;
+  }
+
+  download() {
+    const blob = new Blob([this.pgn()], { type: 'application/x-chess-pgn' });
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = `tavik-${new Date().toISOString().slice(0, 10)}.pgn`;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }
+
+  async copy(text, done) {
+    try {
+      await navigator.clipboard.writeText(text);
+      this.ctx.setStatus(done);
+    } catch {
+      this.ctx.setStatus(`${done.replace('copied', 'ready')}: the browser did not allow the clipboard, select and copy it by hand`);
+    }
+  }
+
+  async importText(text) {
+    const { rules } = this.ctx;
+    const read = importPgn(text);
+    if (read.error) {
+      $('pgn-error').textContent = `Not loaded: line ${read.error.line}: ${read.error.reason}.`;
+      return false;
+    }
+    const { game } = read;
+    $('pgn-error').textContent = '';
+    this.headers = game.headers;
+    showHeaders(game.headers);
+    await this.ctx.loadGame(rules.readFen(game.startFen).pos, game.chess960, game.ucis, game.ucis.length);
+    return true;
+  }
+
+  // ---- links ----
+
+  async restoreLink() {
+    const { rules } = this.ctx;
+    const hash = this.restored ? location.hash : this.openedHash;
+    this.restored = true;
+    if (!hash) { this.afterRender(); return; }
+    const game = decodeLink(hash);
+    if (game.error) {
+      $('link-error').textContent = `The link could not be opened: ${game.error}. Showing the start position.`;
+      $('link-error').hidden = false;
+      this.lastHash = null;
+      history.replaceState(null, '', location.pathname + location.search);
+      return;
+    }
+    $('link-error').hidden = true;
+    this.headers = null;
+    showHeaders(null);
+    const read = rules.readFen(game.startFen);
+    await this.ctx.loadGame(read.pos, game.chess960 || read.chess960, game.ucis, game.ply ?? game.ucis.length);
+  }
+}
+
+// "12. Nf3" or "12… Nc6": the move to ply n, numbered.
+function moveLabel(game, n) {
+  const before = n === 1 ? game.start : game.plies[n - 2].pos;
+  return `${before.fullmoves}${before.turn === 'white' ? '.' : '…'} ${game.plies[n - 1].san}`;
+}
+
+function summaryTable(summary) {
+  const table = document.createElement('table');
+  table.className = 'review-table';
+  const head = table.createTHead().insertRow();
+  for (const t of ['', 'Inaccuracies ?!', 'Mistakes ?', 'Blunders ??', 'Accuracy']) {
+    const th = document.createElement('th');
+    th.textContent = t;
+    head.append(th);
+  }
+  const body = table.createTBody();
+  for (const side of ['white', 'black']) {
+    const row = body.insertRow();
+    row.dataset.side = side;
+    const c = summary.counts[side];
+    const acc = summary.accuracy[side];
+    for (const t of [side === 'white' ? 'White' : 'Black', c.inaccuracy, c.mistake, c.blunder, acc === null ? '–' : `${Math.round(acc)} %`]) {
+      row.insertCell().textContent = String(t);
+    }
+  }
+  return table;
+}
+
+function showHeaders(headers) {
+  const el = $('pgn-headers');
+  el.replaceChildren();
+  if (!headers) return;
+  for (const [key, value] of headers) {
+    if (value === '?' || value === '????.??.??') continue;
+    const dt = document.createElement('dt');
+    dt.textContent = key;
+    const dd = document.createElement('dd');
+    dd.textContent = value;
+    el.append(dt, dd);
+  }
+}
