@@ -555,7 +555,7 @@ test('axe-core finds no serious or critical violation', async () => {
   assert.deepEqual(found, []);
 });
 
-test('a 390 × 844 phone: board, clocks, status and moves on the screen, and nothing moves under the finger; landscape fits', async () => {
+test('a 390 × 844 phone: board, clocks, status and moves on the screen, and nothing moves under the finger; landscape and a laptop fit', async () => {
   const phone = await openPage(390, 844);
   const boxes = () => phone.evaluate(() => Object.fromEntries(['board', 'clock-top', 'clock-bottom', 'status', 'moves'].map((id) => {
     const r = document.getElementById(id).getBoundingClientRect();
@@ -583,6 +583,16 @@ test('a 390 × 844 phone: board, clocks, status and moves on the screen, and not
   for (const id of ['board', 'clock-top', 'clock-bottom', 'status']) {
     assert.ok(land[id].top >= 0 && land[id].bottom <= 390, `${id} off the landscape screen: ${JSON.stringify(land[id])}`);
   }
+
+  // A laptop's screen: the panel beside the game is taller than the board,
+  // yet both clocks stay beside the board, the lower one at its lower edge.
+  await phone.setViewport({ width: 1280, height: 800 });
+  await phone.evaluate(() => window.scrollTo(0, 0));
+  const laptop = await boxes();
+  for (const id of ['board', 'clock-top', 'clock-bottom', 'status', 'moves']) {
+    assert.ok(laptop[id].top >= 0 && laptop[id].bottom <= 800, `${id} off the laptop screen: ${JSON.stringify(laptop[id])}`);
+  }
+  assert.ok(Math.abs(laptop['clock-bottom'].bottom - laptop.board.bottom) < 8, JSON.stringify(laptop));
   await phone.close();
 });
 
