@@ -252,17 +252,23 @@ test('analysis board: five lines in SAN with arrows, depth and speed; a click on
     return second && second.querySelectorAll('.pv-move').length >= 3;
   }, { timeout: 20000 });
   // The lines are redrawn as the search goes on: the click lands on the
-  // third move's place, and the page records what the line showed then.
+  // third move's place, and the page records what the line showed then. On
+  // a loaded machine a redraw can move the line between the look and the
+  // click, so the click is tried again, as a person would.
   await page.evaluate(() => document.addEventListener('click', (event) => {
     const button = event.target.closest('.pv-move');
-    if (button) window.clickedLine = [...button.parentElement.querySelectorAll('.pv-move')].slice(0, Number(button.dataset.upto)).map((b) => b.textContent);
-  }, { capture: true, once: true }));
-  const at = await page.$eval('#pv .pv-line:nth-child(2) .pv-move:nth-of-type(3)', (el) => {
-    const r = el.getBoundingClientRect();
-    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-  });
-  await page.mouse.click(at.x, at.y);
-  const clicked = await page.waitForFunction(() => window.clickedLine).then((h) => h.jsonValue());
+    if (button && !window.clickedLine) window.clickedLine = [...button.parentElement.querySelectorAll('.pv-move')].slice(0, Number(button.dataset.upto)).map((b) => b.textContent);
+  }, { capture: true }));
+  let clicked = null;
+  for (let attempt = 0; attempt < 5 && !clicked; ++attempt) {
+    const at = await page.$eval('#pv .pv-line:nth-child(2) .pv-move:nth-of-type(3)', (el) => {
+      const r = el.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    });
+    await page.mouse.click(at.x, at.y);
+    clicked = await page.waitForFunction(() => window.clickedLine, { timeout: 3000 }).then((h) => h.jsonValue(), () => null);
+  }
+  assert.ok(clicked, 'no click reached a move of the second line');
   await plies(2 + clicked.length);
   assert.deepEqual((await state()).sans, ['e4', 'c5', ...clicked]);
 });
