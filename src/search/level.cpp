@@ -32,6 +32,13 @@ constexpr int LOW_SPREAD_PER_100 = 8;
 constexpr int BEGINNER_LEVEL = 1000;
 constexpr int BEGINNER_SPREAD_PER_100 = 16;
 constexpr int BEGINNER_MARGIN_LEVEL = 800;
+// Below 800 every 200 points add a candidate (a fifth from 600) and the
+// spread stops widening: a novice weighs more of the moves he sees as
+// equals, and once the node budget is down to a few thousand that is what
+// still tells one weak level from the next. A candidate every 100 points
+// made each 200-point step worth some 400 points, and the fifth candidate
+// with the spread still widening some 250 to 300.
+constexpr int NOVICE_POINTS_PER_LINE = 200;
 // Below this difference to the best a candidate is always in the choice.
 constexpr int MARGIN_CAP = 500;
 
@@ -46,13 +53,13 @@ LevelSettings level_settings(int elo) {
     const int low = std::max(0, LOW_LEVEL - elo);
     LevelSettings s;
     s.nodes = uint64_t(TOP_LEVEL_NODES * std::exp2(-below / POINTS_PER_HALVING - low / LOW_POINTS_PER_HALVING));
-    s.lines = std::clamp(2 + below / 250, 2, MAX_PV_LINES);
-    const int beginner = std::max(0, BEGINNER_LEVEL - elo);
-    s.spread = 5 + below / 6 + (low - beginner) * LOW_SPREAD_PER_100 / 100 + beginner * BEGINNER_SPREAD_PER_100 / 100;
-    // Below 800 the margin keeps widening (to about 630 centipawns, still
-    // short of a queen): there a wider choice of poor moves is what tells
-    // one level from the next. The lowest level alone may overlook a clear
-    // win.
+    const int novice = std::max(0, BEGINNER_MARGIN_LEVEL - elo);
+    s.lines = std::clamp(2 + below / 250 + novice / NOVICE_POINTS_PER_LINE, 2, MAX_PV_LINES);
+    const int beginner = std::clamp(BEGINNER_LEVEL - elo, 0, BEGINNER_LEVEL - BEGINNER_MARGIN_LEVEL);
+    const int learner = std::min(low, LOW_LEVEL - BEGINNER_LEVEL);
+    s.spread = 5 + below / 6 + learner * LOW_SPREAD_PER_100 / 100 + beginner * BEGINNER_SPREAD_PER_100 / 100;
+    // Below 800 the margin is 3 spreads uncapped (507 centipawns, still
+    // short of a queen). The lowest level alone may overlook a clear win.
     if (elo == LEVEL_ELO_MIN)
         s.margin = 5 * s.spread;
     else
