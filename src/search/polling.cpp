@@ -52,6 +52,16 @@ bool poll_input(Engine& e) {
     return taken;
 }
 
+// One step of a wait with the search over: false once nothing could end the
+// wait any more (no input handler, or the input has ended); else one line
+// read, or a millisecond's nap when none is there.
+bool idle_poll(Engine& e) {
+    if (!e.output.input_line || e.input_closed) return false;
+    if (output_failed()) quit_engine(e);
+    if (!poll_input(e)) sleep_ms(1);
+    return true;
+}
+
 }  // namespace
 
 // The interface still listening, the time test, the stop flag, one input
@@ -82,22 +92,13 @@ void abort_search(Engine& e, int ply) {
 // Polls the input until the search is released: a stop, or (for a ponder
 // search that is not infinite) the ponder hit.
 void wait_for_release(Engine& e) {
-    while (!e.stop_search && (e.limits.infinite || e.pondering)) {
-        if (!e.output.input_line || e.input_closed) return;
-        if (output_failed()) quit_engine(e);
-        if (!poll_input(e)) sleep_ms(1);
+    while (!e.stop_search && (e.limits.infinite || e.pondering) && idle_poll(e)) {
     }
 }
 
 // Polls the input until the search's clock shows elapsed_ms: a stop, the end
 // of input or a lost interface ends the wait sooner.
 void pause_until(Engine& e, int32_t elapsed_ms) {
-    while (!e.stop_search && now_ms() - e.limits.start_time < elapsed_ms) {
-        if (!e.output.input_line || e.input_closed) return;
-        if (output_failed()) quit_engine(e);
-        if (input_pending())
-            poll_input(e);
-        else
-            sleep_ms(1);
+    while (!e.stop_search && ms_between(e.limits.start_time, now_ms()) < elapsed_ms && idle_poll(e)) {
     }
 }
