@@ -37,7 +37,10 @@ const app = {
   clockOverride: null, // { base, inc } in ms instead of the chosen control (tests)
   pendingSetup: null, // a checked FEN waiting for the person to say who moves
   fenDirty: false,    // the person has typed into the FEN box
-  lines: [],
+  lines: [],          // the engine's newest lines, by MultiPV index
+  linesShown: [],     // the lines as drawn (what a click on a move plays)
+  linesStale: false,  // newer lines wait until the person leaves the drawn ones
+  mouse: false,       // the last pointer was a mouse
 };
 
 const view = new BoardView($('board'), {
@@ -367,20 +370,47 @@ function confirm(question) {
 
 // The engine's lines: score, depth and speed, and the moves in SAN, each a
 // button that plays the line up to it; the first move of each line is an
-// arrow on the board (the best one green).
-function showLines() {
+// arrow on the board (the best one green). The speed line is always current;
+// a new depth of the same position (update) is not drawn while the mouse is
+// on a move of the lines or a move has the focus: the move the person is
+// about to click or press stays where it is, and keeps the focus; the newest
+// lines come as soon as the pointer or the focus leaves. A new position is
+// always drawn at once.
+function showLines(update = false) {
+  if (update && linesHeld()) app.linesStale = true;
+  else drawLines();
+  const best = app.lines[0];
+  $('pv-speed').textContent = best && best.nps ? `depth ${best.depth} · ${formatSpeed(best.nps)} · ${formatNodes(best.nodes)}` : '';
+}
+
+function drawLines() {
   renderLines($('pv'), shownPos(), app.lines);
+  app.linesShown = app.lines.slice();
+  app.linesStale = false;
   view.board.removeArrows(ARROW_TYPE.success);
   view.board.removeArrows(ARROW_TYPE.secondary);
-  app.lines.forEach((info, index) => {
+  app.linesShown.forEach((info, index) => {
     const first = info && info.pv[0];
     if (first && rules.moveFromEngine(shownPos(), first)) {
       view.board.addArrow(index === 0 ? ARROW_TYPE.success : ARROW_TYPE.secondary, first.slice(0, 2), first.slice(2, 4));
     }
   });
-  const best = app.lines[0];
-  $('pv-speed').textContent = best && best.nps ? `depth ${best.depth} · ${formatSpeed(best.nps)} · ${formatNodes(best.nodes)}` : '';
 }
+
+// Held while the mouse is on a move of the lines or a move has the focus.
+const linesHeld = () =>
+  (app.mouse && $('pv').querySelector('.pv-move:hover') !== null) ||
+  (document.activeElement !== null && document.activeElement.matches('#pv .pv-move'));
+
+function releaseLines() {
+  if (app.linesStale && !linesHeld()) drawLines();
+}
+
+// A touch leaves its :hover behind on what it tapped; only a mouse hovers.
+document.addEventListener('pointerdown', (event) => { app.mouse = event.pointerType === 'mouse'; }, { capture: true });
+document.addEventListener('pointermove', (event) => { app.mouse = event.pointerType === 'mouse'; }, { capture: true });
+$('pv').addEventListener('pointerout', () => setTimeout(releaseLines));
+$('pv').addEventListener('focusout', () => setTimeout(releaseLines));
 
 function formatSpeed(nps) {
   return nps >= 1e6 ? `${(nps / 1e6).toFixed(2)} M nodes/s` : `${Math.round(nps / 1000)} k nodes/s`;
@@ -394,7 +424,7 @@ function formatNodes(nodes) {
 $('pv').addEventListener('click', (event) => {
   const button = event.target.closest('button.pv-move');
   if (!button || app.busy || app.reviewing || !app.analysing) return;
-  const info = app.lines[Number(button.dataset.line)];
+  const info = app.linesShown[Number(button.dataset.line)];
   if (!info) return;
   const texts = info.pv.slice(0, Number(button.dataset.upto));
   const n = app.cursor;
@@ -437,7 +467,7 @@ function analyse() {
     if (info.bound || info.pv.length === 0) return;
     app.lines[info.multipv - 1] = info;
     if (info.multipv === 1) evalBar.show(whiteScore(info, pos.turn));
-    showLines();
+    showLines(true);
   });
 }
 

@@ -243,7 +243,7 @@ test('the opening after 1. e4 c5 played by clicks is the Sicilian Defence, shown
   assert.match(pgn, /^\[Opening "Sicilian Defen[cs]e"\]$/m);
 });
 
-test('analysis board: five lines in SAN with arrows, depth and speed; a click on a move of a line plays the line to it', async () => {
+test('analysis board: five lines in SAN with arrows, depth and speed; the lines hold still under the pointer, and a click on a move plays the line to it', async () => {
   await page.select('#multipv', '5');
   await page.waitForFunction(() => document.querySelectorAll('#pv .pv-line').length === 5 && window.tavik.board.getArrows().length === 5, { timeout: 20000 });
   assert.match(await page.$eval('#pv-speed', (el) => el.textContent), /^depth \d+ · [\d.]+ [kM] nodes\/s/);
@@ -251,26 +251,31 @@ test('analysis board: five lines in SAN with arrows, depth and speed; a click on
     const second = document.querySelectorAll('#pv .pv-line')[1];
     return second && second.querySelectorAll('.pv-move').length >= 3;
   }, { timeout: 20000 });
-  // The lines are redrawn as the search goes on: the click lands on the
-  // third move's place, and the page records what the line showed then. On
-  // a loaded machine a redraw can move the line between the look and the
-  // click, so the click is tried again, as a person would.
-  await page.evaluate(() => document.addEventListener('click', (event) => {
-    const button = event.target.closest('.pv-move');
-    if (button && !window.clickedLine) window.clickedLine = [...button.parentElement.querySelectorAll('.pv-move')].slice(0, Number(button.dataset.upto)).map((b) => b.textContent);
-  }, { capture: true }));
-  let clicked = null;
-  for (let attempt = 0; attempt < 5 && !clicked; ++attempt) {
-    const at = await page.$eval('#pv .pv-line:nth-child(2) .pv-move:nth-of-type(3)', (el) => {
-      const r = el.getBoundingClientRect();
-      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-    });
-    await page.mouse.click(at.x, at.y);
-    clicked = await page.waitForFunction(() => window.clickedLine, { timeout: 3000 }).then((h) => h.jsonValue(), () => null);
+  // The mouse rests on the third move of the second line: the deeper lines
+  // that come meanwhile wait, so the move stays under the pointer, and the
+  // click plays the line as it was shown. (Until the pointer is on it, a
+  // redraw may still move it: then the pointer is moved onto it again.)
+  const centre = (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  };
+  let hovered = null;
+  for (let attempt = 0; attempt < 5 && !hovered; ++attempt) {
+    const at = await page.$eval('#pv .pv-line:nth-child(2) .pv-move:nth-of-type(3)', centre);
+    await page.mouse.move(at.x, at.y);
+    hovered = await page.$('#pv .pv-move:hover');
   }
-  assert.ok(clicked, 'no click reached a move of the second line');
+  assert.ok(hovered, 'the pointer never rested on a move of the lines');
+  const clicked = await hovered.evaluate((el) =>
+    [...el.parentElement.querySelectorAll('.pv-move')].slice(0, Number(el.dataset.upto)).map((b) => b.textContent));
+  await page.waitForFunction(() => window.tavik.app.linesStale, { timeout: 30000 });
+  assert.ok(await hovered.evaluate((el) => el.isConnected), 'a newer depth redrew the move under the pointer');
+  const at = await hovered.evaluate(centre);
+  await page.mouse.click(at.x, at.y);
   await plies(2 + clicked.length);
   assert.deepEqual((await state()).sans, ['e4', 'c5', ...clicked]);
+  await page.mouse.move(1, 1);
+  await page.waitForFunction(() => !window.tavik.app.linesStale, { timeout: 5000 });
 });
 
 test('dark mode follows the system and the toggle, keeps the choice, and stays readable (axe-core)', async () => {
