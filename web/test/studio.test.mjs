@@ -247,6 +247,14 @@ test('analysis board: five lines in SAN with arrows, depth and speed; the lines 
   await page.select('#multipv', '5');
   await page.waitForFunction(() => document.querySelectorAll('#pv .pv-line').length === 5 && window.tavik.board.getArrows().length === 5, { timeout: 20000 });
   assert.match(await page.$eval('#pv-speed', (el) => el.textContent), /^depth \d+ · [\d.]+ [kM] nodes\/s/);
+  // Each score is drawn inside the panel, at the head of its line (its text,
+  // not only its box: an inherited indent once pushed it onto the move list).
+  const scores = await page.$$eval('#pv .score', (els) => els.map((el) => {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    return { text: range.getBoundingClientRect().left, panel: el.closest('#pv').getBoundingClientRect().left };
+  }));
+  for (const { text, panel } of scores) assert.ok(text >= panel - 1, `a score drawn at x ${text}, left of the lines at ${panel}`);
   await page.waitForFunction(() => {
     const second = document.querySelectorAll('#pv .pv-line')[1];
     return second && second.querySelectorAll('.pv-move').length >= 3;
