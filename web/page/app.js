@@ -58,8 +58,14 @@ const shownPos = () => rules.positionAt(app.game, app.cursor);
 const atEnd = () => app.cursor === app.game.plies.length;
 const playing = () => !app.analysing && !app.over;
 
+// The status line keeps its two lines' height, so that nothing under it moves
+// when its text changes: a longer text ends in an ellipsis (the FEN and PGN
+// refusals give their whole reason beside their boxes too).
 function setStatus(text, over = false) {
-  $('status').textContent = text;
+  const line = document.createElement('span');
+  line.textContent = text;
+  $('status').replaceChildren(line);
+  $('status').title = text;
   $('status').classList.toggle('over', over);
 }
 

@@ -234,6 +234,8 @@ test('FEN set-up: Enter submits, each refusal gives its reason, the box is not o
     await setFen(fen);
     const s = await state();
     assert.match(s.fenError, reason, fen);
+    // The reason in the status line stays inside its two lines.
+    assert.ok(await page.$eval('#status', (el) => el.scrollHeight <= el.clientHeight), `the status spills: ${s.status}`);
     assert.equal(s.boardFen, before.boardFen);
     assert.deepEqual(s.sans, before.sans);
   }
