@@ -193,6 +193,8 @@ test('PGN round trip of a Chess960 game opened from a file: the same position at
   assert.deepEqual(await fensByKeys(), fens);
 
   const before = await state();
+  // On a phone's width, where a long reason has to wrap.
+  await page.setViewport({ width: 390, height: 844 });
   for (const [text, error] of [
     ['[Event "x"]\n\n1. e4 e5\n2. Ke3 Nc6 *', /^Not loaded: line 4: illegal move Ke3/],
     ['[Event "x"]\n[White "no end\n\n1. e4 *', /^Not loaded: line 2: broken tag/],
@@ -203,8 +205,11 @@ test('PGN round trip of a Chess960 game opened from a file: the same position at
     await page.waitForFunction(() => document.getElementById('pgn-error').textContent !== '');
     const after = await state();
     assert.match(after.pgnError, error);
+    // A long reason (a FEN has no space to break at) wraps inside the panel.
+    assert.ok(await page.$eval('#pgn-error', (el) => el.scrollWidth <= el.clientWidth), 'the reason runs out of its panel');
     assert.deepEqual({ ...after, pgnError: '' }, { ...before, pgnError: '' });
   }
+  await page.setViewport({ width: 1200, height: 900 });
 });
 
 test('a link restores the game and the move shown in a new page; a bad link opens the start with a message', async () => {
