@@ -172,6 +172,14 @@ test('review of a game with a blunder: ?? in the list, the graph, the counts, th
   assert.match(pgn, /Nf6 \$4 \{ Blunder\. \S+ was best\. \[%eval #1\] \}/);
   assert.match(pgn, /e4 \{ \[%eval -?\d+\.\d\d\] \}/);
   await readmeShot('review.png');
+  // On a phone the table of each side fits its panel: the page keeps the
+  // screen's width.
+  // (The board follows the new width a moment later.)
+  await page.setViewport({ width: 390, height: 844 });
+  await page.waitForFunction(() => document.documentElement.scrollWidth <= window.innerWidth, { timeout: 5000 })
+    .catch(() => assert.fail('the review widens the page on a phone'));
+  assert.ok(await page.$eval('#review-summary', (el) => el.scrollWidth <= el.clientWidth), 'the review table is wider than its panel on a phone');
+  await page.setViewport({ width: 1200, height: 900 });
 });
 
 test('PGN round trip of a Chess960 game opened from a file: the same position at every move; a bad PGN is refused with its line and the game stays', async () => {
@@ -254,10 +262,10 @@ test('analysis board: five lines in SAN with arrows, depth and speed; the lines 
   assert.match(await page.$eval('#pv-speed', (el) => el.textContent), /^depth \d+ · [\d.]+ [kM] nodes\/s/);
   // Each score is drawn inside the panel, at the head of its line (its text,
   // not only its box: an inherited indent once pushed it onto the move list).
-  const scores = await page.$$eval('#pv .score', (els) => els.map((el) => {
+  const scores = await page.evaluate(() => [...document.querySelectorAll('#pv .score')].map((el) => {
     const range = document.createRange();
     range.selectNodeContents(el);
-    return { text: range.getBoundingClientRect().left, panel: el.closest('#pv').getBoundingClientRect().left };
+    return { text: range.getBoundingClientRect().left, panel: document.getElementById('pv').getBoundingClientRect().left };
   }));
   for (const { text, panel } of scores) assert.ok(text >= panel - 1, `a score drawn at x ${text}, left of the lines at ${panel}`);
   await page.waitForFunction(() => {
