@@ -39,8 +39,10 @@ export class MoveList {
       list.append(end);
     }
     if (game.plies.length === 0) list.textContent = 'No moves yet.';
-    // Keep the marked move in view inside the list, without scrolling the page.
-    const mark = list.querySelector('[aria-current]') || list.lastElementChild;
+    // Keep the marked move in view inside the list, without scrolling the page
+    // (the list is positioned, so its moves' offsets are within it).
+    // At the start position that is the top of the list.
+    const mark = current === 0 ? list.firstElementChild : list.querySelector('[aria-current]') || list.lastElementChild;
     if (mark && mark.offsetParent === list) {
       if (mark.offsetTop < list.scrollTop || mark.offsetTop + mark.offsetHeight > list.scrollTop + list.clientHeight) {
         list.scrollTop = mark.offsetTop - list.clientHeight / 2;

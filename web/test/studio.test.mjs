@@ -217,6 +217,18 @@ test('PGN round trip of a Chess960 game opened from a file: the same position at
     assert.ok(await page.$eval('#pgn-error', (el) => el.scrollWidth <= el.clientWidth), 'the reason runs out of its panel');
     assert.deepEqual({ ...after, pgnError: '' }, { ...before, pgnError: '' });
   }
+  // The phone's move list has room for two lines of the 24 plies: the move
+  // shown is scrolled into view, the first and the last alike.
+  for (const button of ['#nav-first', '#nav-next', '#nav-last']) {
+    await page.click(button);
+    await page.waitForFunction(() => !window.tavik.app.busy);
+    const seen = await page.$eval('#moves', (list) => {
+      const mark = list.querySelector('[aria-current]') || list.firstElementChild;
+      const a = mark.getBoundingClientRect(), b = list.getBoundingClientRect();
+      return a.top >= b.top && a.bottom <= b.bottom;
+    });
+    assert.ok(seen, `after ${button} the move shown is out of the list's view`);
+  }
   await page.setViewport({ width: 1200, height: 900 });
 });
 
