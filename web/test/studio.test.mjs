@@ -172,13 +172,15 @@ test('review of a game with a blunder: ?? in the list, the graph, the counts, th
   assert.match(pgn, /Nf6 \$4 \{ Blunder\. \S+ was best\. \[%eval #1\] \}/);
   assert.match(pgn, /e4 \{ \[%eval -?\d+\.\d\d\] \}/);
   await readmeShot('review.png');
-  // On a phone the table of each side fits its panel: the page keeps the
-  // screen's width.
-  // (The board follows the new width a moment later.)
-  await page.setViewport({ width: 390, height: 844 });
-  await page.waitForFunction(() => document.documentElement.scrollWidth <= window.innerWidth, { timeout: 5000 })
-    .catch(() => assert.fail('the review widens the page on a phone'));
-  assert.ok(await page.$eval('#review-summary', (el) => el.scrollWidth <= el.clientWidth), 'the review table is wider than its panel on a phone');
+  // The table of each side fits its panel, here, on a laptop beside the
+  // board and on a phone, and the page keeps the screen's width. (The board
+  // follows a new width a moment later.)
+  for (const [width, height] of [[1200, 900], [1280, 800], [390, 844]]) {
+    await page.setViewport({ width, height });
+    await page.waitForFunction(() => document.documentElement.scrollWidth <= window.innerWidth, { timeout: 5000 })
+      .catch(() => assert.fail(`the review widens the page at ${width} px`));
+    assert.ok(await page.$eval('#review-summary', (el) => el.scrollWidth <= el.clientWidth), `the review table is wider than its panel at ${width} px`);
+  }
   await page.setViewport({ width: 1200, height: 900 });
 });
 
