@@ -4,6 +4,7 @@
 #include "engine/tables.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -219,6 +220,11 @@ uint32_t prefault_tables(Engine& e) {
     // Known to be nearly nothing is still a bound: the smallest tables.
     const uint64_t available = available_memory();
     return prefault_tables_within(e, available ? std::max<uint64_t>(usable_share(available), 1) : 0);
+}
+
+void back_tables(Engine& e, const char* prefix, const char* name) {
+    if (const uint32_t asked = prefault_tables(e); asked && prefix)
+        std::printf("%s %s %u MB cannot be backed by memory now, using %u MB\n", prefix, name, asked, e.tt_size_mb);
 }
 
 void free_tables(Engine& e) {

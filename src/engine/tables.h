@@ -71,6 +71,10 @@ uint32_t tables_mb(const Engine& e);
 uint32_t prefault_tables(Engine& e);
 // The same within room_bytes (0: no bound) instead of the system's figure.
 uint32_t prefault_tables_within(Engine& e, uint64_t room_bytes);
+// prefault_tables, and a reduction told in one line after prefix (none
+// without one): "PREFIX NAME ASKED MB cannot be backed by memory now, using
+// N MB", NAME being the protocol's name of the transposition table's size.
+void back_tables(Engine& e, const char* prefix, const char* name);
 
 // Releases the tables and ends the program with status 0: "quit", the end of
 // the input, or an interface that can no longer be written to.

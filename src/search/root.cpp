@@ -219,9 +219,7 @@ bool run_search(Engine& e) {
     allocate_time(e);
     // Tables no "isready" or "new" backed since they were sized are backed
     // now, on the clock; it can stop the first iteration if they ran late.
-    if (const uint32_t asked = prefault_tables(e); asked && e.output.prefix)
-        std::printf("%s Hash %u MB cannot be backed by memory now, using %u MB\n", e.output.prefix, asked,
-                    e.tt_size_mb);
+    back_tables(e, e.output.prefix, "Hash");
     // An aborted search may have left a null-move flag set.
     for (PlyFrame& f : e.ply_frames) f.null_move_made = 0;
 

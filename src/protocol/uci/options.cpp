@@ -336,6 +336,5 @@ void allocate_tables(Engine& e) {
 
 void uci_back_tables(Engine& e) {
     if (e.searching) return;  // the running search keeps the tables it probes
-    if (const uint32_t asked = prefault_tables(e))
-        std::printf("info string Hash %u MB cannot be backed by memory now, using %u MB\n", asked, e.tt_size_mb);
+    back_tables(e, "info string", "Hash");
 }

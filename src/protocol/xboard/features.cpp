@@ -80,6 +80,15 @@ int32_t whole_number(const char* text, int32_t max) {
     return n;
 }
 
+// A -check option's value, 0 or 1, into flag; anything else is refused.
+void set_check(const char* name, const char* value, bool& flag) {
+    const int32_t on = whole_number(value, 1);
+    if (on < 0)
+        std::printf("Error (%s takes 0 or 1): %s\n", name, value);
+    else
+        flag = on == 1;
+}
+
 // Splits "name=value" at the first "="; the value ends at the next "=".
 // False when there is no "=".
 bool split_option(char* token, char*& name, char*& value) {
@@ -152,24 +161,12 @@ void xboard_option(Engine& e, Tokenizer& args) {
         else
             e.move_overhead = ms;
     } else if (std::strcmp(name, OWN_BOOK_OPTION) == 0) {
-        const int32_t on = whole_number(value, 1);
-        if (on < 0)
-            std::printf("Error (%s takes 0 or 1): %s\n", OWN_BOOK_OPTION, value);
-        else
-            e.own_book = on == 1;
+        set_check(OWN_BOOK_OPTION, value, e.own_book);
     } else if (std::strcmp(name, SYZYGY_RULE_OPTION) == 0) {
-        const int32_t on = whole_number(value, 1);
-        if (on < 0)
-            std::printf("Error (%s takes 0 or 1): %s\n", SYZYGY_RULE_OPTION, value);
-        else
-            e.syzygy_rule50 = on == 1;
+        set_check(SYZYGY_RULE_OPTION, value, e.syzygy_rule50);
     } else if (std::strcmp(name, LIMIT_STRENGTH_OPTION) == 0) {
         // Read when a search starts, as the level below.
-        const int32_t on = whole_number(value, 1);
-        if (on < 0)
-            std::printf("Error (%s takes 0 or 1): %s\n", LIMIT_STRENGTH_OPTION, value);
-        else
-            e.limit_strength = on == 1;
+        set_check(LIMIT_STRENGTH_OPTION, value, e.limit_strength);
     } else if (std::strcmp(name, ELO_OPTION) == 0) {
         const int32_t elo = whole_number(value, LEVEL_ELO_MAX);
         if (elo < LEVEL_ELO_MIN)
@@ -246,7 +243,5 @@ void fit_tables_to_memory(Engine& e, uint32_t total_mb) {
 
 void xboard_back_tables(Engine& e) {
     if (e.searching) return;  // the running search keeps the tables it probes
-    if (const uint32_t asked = prefault_tables(e))
-        std::printf("telluser %s %u MB cannot be backed by memory now, using %u MB\n", SIZE_OPTIONS[0].name, asked,
-                    e.tt_size_mb);
+    back_tables(e, "telluser", SIZE_OPTIONS[0].name);
 }
