@@ -18,7 +18,7 @@ export const REVIEW_GO = 'go nodes 2000000';
 const NAMES = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
 // What would take the engine from the review or change the game under it:
 // off while a review runs (stepping through the moves stays).
-const LOCKED = ['new-game-open', 'play-on', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you', 'first-tavik', 'pgn-import', 'pgn-file'];
+const LOCKED = ['new-game-open', 'new-game', 'play-on', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you', 'first-tavik', 'pgn-import', 'pgn-file'];
 
 const $ = (id) => document.getElementById(id);
 
@@ -334,7 +334,7 @@ export class Studio {
     this.ctx.showPanel?.('games');
     const token = this.importing;
     for (let i = 0; i < games.length; i++) {
-      if (i % 300 === 0 && i) {
+      if (i % 250 === 0 && i) {
         $('game-list-status').textContent = `Listing the games: ${i} of ${games.length}…`;
         await new Promise((r) => setTimeout(r));
         if (token !== this.importing) return;
