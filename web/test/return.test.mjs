@@ -365,13 +365,23 @@ test('5,000 games load into the list while the page keeps drawing', async () => 
     requestAnimationFrame(frame);
     const start = performance.now();
     await window.tavik.studio.importText(t);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     run = false;
-    return { longest, frames, rows: document.querySelectorAll('#game-list tbody tr').length, took: performance.now() - start };
+    return { longest, frames, rows: document.querySelectorAll('#game-list tbody tr').length, caption: document.querySelector('#game-list caption').textContent, took: performance.now() - start };
   }, text);
-  assert.equal(seen.rows, 5000);
-  // The figure for the log; the test asks only that the page drew between slices.
-  console.log(`5000 games: ${Math.round(seen.took)} ms, ${seen.frames} frames, longest gap ${Math.round(seen.longest)} ms`);
-  assert.ok(seen.frames >= 5, `${seen.frames} frames while loading`);
+  // The figure for the log; the test asks only that the page drew while it read.
+  console.log(`5000 games (${(text.length / 1e6).toFixed(1)} MB): listed in ${Math.round(seen.took)} ms, ${seen.frames} frames, longest gap ${Math.round(seen.longest)} ms`);
+  assert.ok(seen.frames >= 3, `${seen.frames} frames while loading`);
+  assert.equal(seen.caption, '5000 games in the file: pick one');
+  // A page of rows at a time; the last game opens from the last page.
+  assert.equal(seen.rows, 200);
+  assert.equal(await p.$eval('#game-list-more', (b) => b.textContent), 'Show 200 more (200 of 5000 shown)');
+  await p.evaluate(() => { for (let i = 0; i < 24; i++) document.getElementById('game-list-more').click(); });
+  assert.equal(await p.$$eval('#game-list tbody tr', (r) => r.length), 5000);
+  assert.equal(await p.$eval('#game-list-more', (b) => b.hidden), true);
+  await p.click('#game-list button[data-game="4999"]');
+  await p.waitForFunction(() => window.tavik.app.game.plies.length === 30 && !window.tavik.app.busy);
+  assert.equal(await p.evaluate(() => window.tavik.studio.headers.get('White')), 'White 5000');
   await p.close();
 });
 
