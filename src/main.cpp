@@ -11,6 +11,7 @@
 #include "core/version.h"
 #include "core/zobrist.h"
 #include "engine/tables.h"
+#include "eval/nnue.h"
 #include "protocol/debug/debug.h"
 #include "protocol/uci/uci.h"
 #include "protocol/xboard/xboard.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     init_attack_tables();
     init_zobrist_keys();
     init_reduction_tables();
+    nnue_init();
     set_unbuffered_streams();
     if (int status = run_arguments(argc, argv); status >= 0) return status;
 
