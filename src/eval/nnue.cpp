@@ -101,21 +101,26 @@ inline uint32_t sum32(Vec v) {
 inline int16_t wrap_add(int16_t a, int16_t b) { return int16_t(uint16_t(a) + uint16_t(b)); }
 inline int16_t wrap_sub(int16_t a, int16_t b) { return int16_t(uint16_t(a) - uint16_t(b)); }
 
-// dst = src + the columns of add - the columns of sub, for one perspective.
+// dst = src + the columns of add - the columns of sub, for one perspective
+// (with no columns a copy).
 template <int Adds, int Subs>
 inline void update_columns(const int16_t* src, int16_t* dst, const int* add, const int* sub) {
+    const int16_t* plus[Adds > 0 ? Adds : 1];
+    const int16_t* minus[Subs > 0 ? Subs : 1];
+    for (int a = 0; a < Adds; ++a) plus[a] = active.ft_weights[add[a]];
+    for (int s = 0; s < Subs; ++s) minus[s] = active.ft_weights[sub[s]];
 #ifdef NNUE_SIMD
     for (int i = 0; i < NNUE_HIDDEN; i += LANES) {
         Vec v = load(src + i);
-        for (int a = 0; a < Adds; ++a) v = add16(v, load(&active.ft_weights[add[a]][i]));
-        for (int s = 0; s < Subs; ++s) v = sub16(v, load(&active.ft_weights[sub[s]][i]));
+        for (int a = 0; a < Adds; ++a) v = add16(v, load(plus[a] + i));
+        for (int s = 0; s < Subs; ++s) v = sub16(v, load(minus[s] + i));
         store(dst + i, v);
     }
 #else
     for (int i = 0; i < NNUE_HIDDEN; ++i) {
         int16_t v = src[i];
-        for (int a = 0; a < Adds; ++a) v = wrap_add(v, active.ft_weights[add[a]][i]);
-        for (int s = 0; s < Subs; ++s) v = wrap_sub(v, active.ft_weights[sub[s]][i]);
+        for (int a = 0; a < Adds; ++a) v = wrap_add(v, plus[a][i]);
+        for (int s = 0; s < Subs; ++s) v = wrap_sub(v, minus[s][i]);
         dst[i] = v;
     }
 #endif
@@ -170,7 +175,7 @@ void apply(const Change& c, const NnueAccumulator& src, NnueAccumulator& dst) {
         const int16_t* s = src.values[p];
         int16_t* d = dst.values[p];
         if (c.adds == 0)
-            std::memcpy(d, s, sizeof dst.values[p]);
+            update_columns<0, 0>(s, d, nullptr, nullptr);
         else if (c.adds == 1 && c.subs == 1)
             update_columns<1, 1>(s, d, c.add[p], c.sub[p]);
         else if (c.adds == 1)
@@ -385,13 +390,16 @@ int nnue_output(const int16_t* stm, const int16_t* other) {
     const int16_t* w = active.out_weights;
     uint32_t sum = 0;
 #ifdef NNUE_SIMD
-    Vec total = zero32();
-    for (int i = 0; i < NNUE_HIDDEN; i += LANES) {
-        const Vec a = clamp16(load(stm + i)), b = clamp16(load(other + i));
-        total = add32(total, dot16(mul16(a, load(w + i)), a));
-        total = add32(total, dot16(mul16(b, load(w + NNUE_HIDDEN + i)), b));
+    // Four sums side by side, so that the additions do not wait on each other.
+    Vec total[4] = {zero32(), zero32(), zero32(), zero32()};
+    for (int i = 0; i < NNUE_HIDDEN; i += 2 * LANES) {
+        for (int k = 0; k < 2; ++k) {
+            const Vec a = clamp16(load(stm + i + k * LANES)), b = clamp16(load(other + i + k * LANES));
+            total[k] = add32(total[k], dot16(mul16(a, load(w + i + k * LANES)), a));
+            total[2 + k] = add32(total[2 + k], dot16(mul16(b, load(w + NNUE_HIDDEN + i + k * LANES)), b));
+        }
     }
-    sum = sum32(total);
+    sum = sum32(add32(add32(total[0], total[1]), add32(total[2], total[3])));
 #else
     auto clamp = [](int16_t v) { return int32_t(v < 0 ? 0 : v > NNUE_QA ? NNUE_QA : v); };
     for (int i = 0; i < NNUE_HIDDEN; ++i) {
