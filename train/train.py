@@ -121,8 +121,9 @@ class Net(torch.nn.Module):
             self.ft.weight[PAD].zero_()
 
     def forward(self, stm_features, other_features):
-        a = (self.ft(stm_features) + self.ft_bias).clamp(0.0, 1.0) ** 2
-        b = (self.ft(other_features) + self.ft_bias).clamp(0.0, 1.0) ** 2
+        # Both perspectives in one pass of the shared first layer.
+        both = (self.ft(torch.cat([stm_features, other_features])) + self.ft_bias).clamp(0.0, 1.0) ** 2
+        a, b = both.split(len(stm_features))
         return self.out(torch.cat([a, b], dim=1)).squeeze(1)
 
     def clip(self):
@@ -196,10 +197,10 @@ def main():
     ap.add_argument("--data", nargs="+", required=True, help="data files, or directories of *.txt")
     ap.add_argument("--out", required=True, help="the network file to write")
     ap.add_argument("--hidden", type=int, default=256)
-    ap.add_argument("--epochs", type=int, default=12)
+    ap.add_argument("--epochs", type=int, default=8)
     ap.add_argument("--batch", type=int, default=16384)
     ap.add_argument("--lr", type=float, default=1e-3)
-    ap.add_argument("--gamma", type=float, default=0.8, help="learning-rate factor per epoch")
+    ap.add_argument("--gamma", type=float, default=0.7, help="learning-rate factor per epoch")
     ap.add_argument("--lam", type=float, default=0.7, help="weight of the score in the target (rest: result)")
     ap.add_argument("--k", type=float, default=0.0, help="the sigmoid's scale in cp (0: fitted to the data)")
     ap.add_argument("--val", type=float, default=0.02, help="share of the positions held out")
