@@ -333,6 +333,9 @@ bool play_book_move(Engine& e) {
 // from the book; false when the position has no legal move.
 bool search_root(Engine& e) {
     e.searching = true;
+    e.use_nnue = engine_uses_nnue(e);
+    // The root's accumulator, from which every node's is brought up to date.
+    if (e.use_nnue) nnue_accumulator(e.position, e.nnue);
     const bool searched = play_book_move(e) || run_search(e);
     e.searching = false;
     return searched;
