@@ -3,6 +3,8 @@
 // The command loop owns it on its stack; nearly every operation takes it.
 #pragma once
 
+#include <cstdio>
+
 #include "board/position.h"
 #include "core/platform.h"
 #include "engine/book.h"
@@ -190,6 +192,11 @@ struct Engine : EvalCaches {
     // executed once it has ended.
     int32_t deferred_used;  // bytes of deferred_text in use
     char deferred_text[DEFERRED_BYTES];
+    // Where the store overflows in a flood of commands: a temporary file of
+    // lines, read back from spill_read once the store has run empty.
+    std::FILE* spill;
+    int32_t spilled_lines;
+    long spill_read, spill_write;
     // Side to move at the root of the running search (set by allocate_time):
     // the clock that limits the search, whoever moves inside the tree.
     int32_t root_side;
@@ -210,13 +217,11 @@ uint64_t engine_seed(const Engine& e);
 // keeps its own). pondering off, stop_search on.
 void reset_search_state(Engine& e);
 
-// Whether the queue of held-back commands has room for one more line of any
-// length. The polling of a search reads no input while it has not: the
-// commands wait in the pipe, in order, until the search has ended.
-inline bool deferred_room(const Engine& e) { return DEFERRED_BYTES - e.deferred_used >= INPUT_LINE_SIZE; }
 // Appends a line to the queue of commands held back until the running search
-// has ended (the polling made sure of the room; should it still be short, the
-// line is refused with a message rather than an older one lost).
+// has ended. A full store spills into a temporary file, so that the polling
+// never stops reading and "stop", "ponderhit", "isready" and "quit" behind a
+// flood still act at once; should no file be had, the line is refused with
+// a message rather than an older one lost.
 void defer_line(Engine& e, const char* line);
 // Holds back a command word that was read off a line, with the rest of it.
 void defer_command(Engine& e, const char* word, const char* rest);

@@ -115,8 +115,16 @@ TEST_F(CommandsTest, SearchmovesTakesLegalMovesToTheNextWordOfGo) {
     EXPECT_EQ(root.begin[1].score, 0);
 }
 
+TEST_F(CommandsTest, SearchmovesSkipsWhatIsNoLegalMoveAndEndsAtACommandWord) {
+    line("go searchmoves e2e5 e2e4 moves d2d4");
+    EXPECT_TRUE(e.limits.searchmoves_given);
+    EXPECT_EQ(e.ply_frames[0].moves.count, 1);
+    EXPECT_EQ(e.position.undo_count, 0);
+    EXPECT_FALSE(e.stop_search);
+}
+
 TEST_F(CommandsTest, SearchmovesWithoutALegalMoveLeavesTheWholeRoot) {
-    line("go searchmoves e2e5 e2e4");
+    line("go searchmoves e2e5 x");
     EXPECT_FALSE(e.limits.searchmoves_given);
     EXPECT_FALSE(e.stop_search);
 }

@@ -422,7 +422,14 @@ void xboard_handle_line(Engine& e) {
             break;
         case LEVEL: set_level(e, args); break;
         case ST:
-            if (const char* n = next_token(args)) g.move_time = seconds_ms(n);
+            // A negative time per move is refused: the clocks stay as they are.
+            if (const char* n = next_token(args)) {
+                const int32_t ms = seconds_ms(n);
+                if (ms < 0)
+                    std::printf("Error (st takes 0 or more seconds): %s\n", n);
+                else
+                    g.move_time = ms;
+            }
             break;
         case SD:
             if (const char* n = next_token(args)) e.limits.depth = parse_int(n);
@@ -522,7 +529,7 @@ bool run_search(Engine& e) {
         g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
     }
     xboard_back_tables(e);
-    while (take_deferred_line(e)) xboard_handle_line(e);
+    while (!e.input_closed && take_deferred_line(e)) xboard_handle_line(e);
     return searched;
 }
 
