@@ -22,6 +22,8 @@
 #include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +33,7 @@
 #include "board/fen.h"
 #include "core/platform.h"
 #include "engine/syzygy_checksums.h"
+#include "engine/syzygy_header.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 
@@ -42,6 +45,7 @@ namespace {
 // guard, which a signal handler can reach only this way.
 constexpr int PATH_CAPACITY = 4096;
 bool tables_trusted = false;  // opened, and no probe has faulted since
+bool faulted = false;         // a probe faulted: the process's heap is no longer trusted
 uint64_t opened_key = 0;      // the files they were opened from
 SyzygyLoad last_load;         // what opening them said
 int largest = 0;
@@ -88,6 +92,7 @@ void install_guard() {
 void switch_off_after_fault() {
     largest = 0;
     tables_trusted = false;
+    faulted = true;
 }
 
 struct Bitboards {
@@ -150,26 +155,44 @@ int pieces_of_name(const char* stem, int length) {
 
 // Why a file is left out; nullptr when it is sound. The file is opened only
 // once it is known to be a regular file, and without blocking even then (a
-// FIFO put in its place in between would otherwise wait for a writer).
-const char* file_fault(const char* file, const char* name, TableKind kind) {
+// FIFO put in its place in between would otherwise wait for a writer). Its
+// header is read through a mapping of the opened file, as the library will
+// read it; a sound file stays open in fd, so that what the library maps
+// later is the file checked here, whatever becomes of its name.
+const char* file_fault(const char* file, const char* name, TableKind kind, int& fd, struct stat& opened) {
     static constexpr unsigned char MAGIC[2][4] = {{0x71, 0xe8, 0x23, 0x5d}, {0xd7, 0x66, 0x0c, 0xa5}};
+    fd = -1;
     struct stat st {};
     if (stat(file, &st) != 0) return "cannot be read";
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     if ((st.st_size & 63) != 16 || st.st_size < 80) return "wrong size";
-    const int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return "cannot be read";
-    unsigned char head[4] = {0, 0, 0, 0}, tail[16] = {0};
-    struct stat opened {};
+    const int opened_fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened_fd < 0) return "cannot be read";
     const char* fault = nullptr;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != st.st_size ||
-        pread(fd, head, 4, 0) != 4 || pread(fd, tail, 16, st.st_size - 16) != 16)
+    void* map = MAP_FAILED;
+    if (fstat(opened_fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != st.st_size)
         fault = "cannot be read";
-    else if (std::memcmp(head, MAGIC[kind], 4) != 0)
-        fault = "wrong header";
-    else if (std::memcmp(tail, syzygy_published_tail(name), 16) != 0)
-        fault = "wrong checksum";
-    close(fd);
+    else if ((map = mmap(nullptr, size_t(opened.st_size), PROT_READ, MAP_SHARED, opened_fd, 0)) == MAP_FAILED)
+        fault = "cannot be mapped";
+    else {
+        // A file cut short since its size was read faults on the first
+        // page beyond its end: only the bytes a read returns are trusted.
+        unsigned char head[4] = {0, 0, 0, 0}, tail[16] = {0};
+        const auto* bytes = static_cast<const unsigned char*>(map);
+        if (pread(opened_fd, head, 4, 0) != 4 || pread(opened_fd, tail, 16, opened.st_size - 16) != 16)
+            fault = "cannot be read";
+        else if (std::memcmp(head, MAGIC[kind], 4) != 0)
+            fault = "wrong header";
+        else if (std::memcmp(tail, syzygy_published_tail(name), 16) != 0)
+            fault = "wrong checksum";
+        else
+            fault = syzygy_header_fault(bytes, uint64_t(opened.st_size), name);
+        munmap(map, size_t(opened.st_size));
+    }
+    if (fault)
+        close(opened_fd);
+    else
+        fd = opened_fd;
     return fault;
 }
 
@@ -185,6 +208,8 @@ constexpr int FILE_CAPACITY = 4096;
 constexpr int NAME_SIZE = 16;
 struct TableSet {
     char name[FILE_CAPACITY][NAME_SIZE];
+    int fd[FILE_CAPACITY];  // the checked file, open until the library has mapped it
+    uint64_t bytes[FILE_CAPACITY];
     uint64_t folder_key[FILE_CAPACITY];  // of the folder, the file's identity and its age
     int folder_start[FILE_CAPACITY], folder_length[FILE_CAPACITY];  // that folder in the load's path
     int count;
@@ -202,6 +227,33 @@ void report_damaged(SyzygyLoad& r, const char* folder, int folder_length, const 
         std::snprintf(r.errors[r.error_count++], SYZYGY_MESSAGE_SIZE,
                       "Error: damaged Syzygy table %.*s/%s (%s), left out", std::min(folder_length, 200), folder, name,
                       why);
+}
+
+// Whether an open file can be named by its descriptor's entry (Linux's
+// /proc/self/fd), which a child made by fork shares.
+bool descriptor_links() {
+    static const int known = [] {
+        struct stat st {};
+        return stat("/proc/self/fd/0", &st) == 0 || stat("/proc/self/fd", &st) == 0 ? 1 : 0;
+    }();
+    return known == 1;
+}
+
+// Room for one descriptor per table file: the soft limit raised towards
+// the hard one (a full set of 7-piece tables is some 3,600 files).
+void raise_descriptor_limit() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    const rlim_t wanted = rlim_t(FILE_CAPACITY + 64);
+    if (limit.rlim_cur >= wanted) return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted ? wanted : limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void close_files(TableSet& set) {
+    for (int i = 0; i < set.count; ++i)
+        if (set.fd[i] >= 0) close(set.fd[i]);
+    for (int i = 0; i < set.count; ++i) set.fd[i] = -1;
 }
 
 // Links the sound table files of one folder into links; false when it is no
@@ -231,17 +283,31 @@ bool scan_folder(const char* path, int start, int length, const char* links, Tab
         if (!pieces_of_name(name, name_length - 5) || !syzygy_published_tail(name) || in_set(set, name)) continue;
         char file[PATH_MAX + NAME_SIZE + 2], link[PATH_CAPACITY + NAME_SIZE + 2];
         std::snprintf(file, sizeof file, "%s/%s", absolute, name);
-        if (const char* why = file_fault(file, name, kind)) {
+        if (set.count == FILE_CAPACITY) continue;
+        int fd = -1;
+        if (const char* why = file_fault(file, name, kind, fd, st)) {
             report_damaged(r, folder, length, name, why);
             continue;
         }
-        // The file as it is now: a file replaced or rewritten since is another.
-        if (stat(file, &st) != 0) continue;
+        // The file as it was checked: a file replaced or rewritten since is another.
         const uint64_t file_key[4] = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
                                       uint64_t(st.st_mtim.tv_sec) * 1000000000ULL + uint64_t(st.st_mtim.tv_nsec)};
+        // The link names the open file itself where the system can (its
+        // descriptor's entry), so that neither the library nor the child
+        // ever opens whatever the user's name leads to by then.
+        char target[PATH_MAX + NAME_SIZE + 2];
+        if (descriptor_links())
+            std::snprintf(target, sizeof target, "/proc/self/fd/%d", fd);
+        else
+            std::snprintf(target, sizeof target, "%s", file);
         std::snprintf(link, sizeof link, "%s/%s", links, name);
-        if (set.count == FILE_CAPACITY || symlink(file, link) != 0) continue;
+        if (symlink(target, link) != 0) {
+            close(fd);
+            continue;
+        }
         std::snprintf(set.name[set.count], NAME_SIZE, "%s", name);
+        set.fd[set.count] = fd;
+        set.bytes[set.count] = uint64_t(st.st_size);
         set.folder_start[set.count] = start;
         set.folder_length[set.count] = length;
         set.folder_key[set.count++] =
@@ -252,8 +318,9 @@ bool scan_folder(const char* path, int start, int length, const char* links, Tab
 }
 
 // The private folder the library opens: links to the files that passed.
-// It lives as long as its tables are open and goes at exit.
-char link_folder[PATH_CAPACITY];
+// It lives only while a load runs: once the library has mapped every table
+// it accepted, nothing is opened through it again, and it goes.
+constexpr char FOLDER_PREFIX[] = "tavik-tables-";
 
 void remove_folder(const char* folder) {
     if (!folder[0]) return;
@@ -269,13 +336,39 @@ void remove_folder(const char* folder) {
     rmdir(folder);
 }
 
-void remove_link_folder() { remove_folder(link_folder); }
+const char* temporary_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && tmp[0] ? tmp : "/tmp";
+}
+
+// Folders left by engines that no longer run (killed during a load): each
+// name carries its engine's process number, and a number no process has is
+// a folder nobody will remove.
+void sweep_stale_folders(const char* tmp) {
+    DIR* dir = opendir(tmp);
+    if (!dir) return;
+    const size_t prefix = sizeof FOLDER_PREFIX - 1;
+    while (const dirent* d = readdir(dir)) {
+        if (std::strncmp(d->d_name, FOLDER_PREFIX, prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(d->d_name + prefix, &end, 10);
+        if (pid <= 0 || *end != '-' || pid == long(getpid())) continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        char folder[PATH_CAPACITY + 300];
+        std::snprintf(folder, sizeof folder, "%s/%s", tmp, d->d_name);
+        struct stat st {};
+        // Only a folder of this user's: another's cannot be removed anyway.
+        if (lstat(folder, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) remove_folder(folder);
+    }
+    closedir(dir);
+}
 
 // A fresh private folder in out; false when none can be made.
 bool make_link_folder(char* out, int capacity) {
-    const char* tmp = std::getenv("TMPDIR");
-    if (!tmp || !tmp[0]) tmp = "/tmp";
-    if (std::snprintf(out, size_t(capacity), "%s/tavik-tables-XXXXXX", tmp) >= capacity) return false;
+    const char* tmp = temporary_folder();
+    sweep_stale_folders(tmp);
+    if (std::snprintf(out, size_t(capacity), "%s/%s%ld-XXXXXX", tmp, FOLDER_PREFIX, long(getpid())) >= capacity)
+        return false;
     return mkdtemp(out) != nullptr;
 }
 
@@ -436,7 +529,13 @@ bool table_consistent(const char* name, int samples) {
     return true;
 }
 
-constexpr int CHILD_TIMEOUT_MS = 3000;  // for one table's test; the slowest seen takes a few ms
+// The time one table's test may take: the slowest 3- to 5-piece table
+// seen takes a few milliseconds, but a large table read cold from a slow
+// disk pays a seek per probe, so the limit grows with the file (a second
+// per 256 MB, up to a minute).
+int child_timeout_ms(uint64_t file_bytes) {
+    return int(std::min<uint64_t>(3000 + (file_bytes >> 20) * 4, 60000));
+}
 
 // In the child: opens the folder and tests tables first.. of order, writing
 // 'R' when the tables are open, then one byte for each ('1' sound, '0' not) and ending after a bad one, so that
@@ -460,22 +559,34 @@ constexpr int CHILD_TIMEOUT_MS = 3000;  // for one table's test; the slowest see
     _exit(0);
 }
 
-// Runs the consistency test over the set, the smaller tables first (the
-// larger ones' captures probe them). sound[i] and why[i] tell of entry i. A
-// child that dies or hangs condemns the table it was testing, and a new
-// child goes on with the rest; when no child can be started, or one dies
-// before it has opened the tables, the checks of the files stand alone.
-void test_tables(const char* folder, const TableSet& set, bool* sound, const char** why) {
+// Where a table comes in the test: after every table its probes can reach.
+// A capture leads to fewer pieces, a promotion to fewer pawns, and a
+// distance probe reaches the win/draw/loss tables of its material; so the
+// order is by pieces, then pawns, then kind.
+int test_rank(const char* name) {
+    const int length = int(std::strlen(name));
+    int pawns = 0;
+    for (int i = 0; i < length - 5; ++i) pawns += name[i] == 'P';
+    return (length - 6) * 100 + pawns * 10 + (std::strcmp(name + length - 5, ".rtbz") == 0);
+}
+
+// Runs the consistency test over the set, each table after those its probes
+// reach (test_rank), so that a table that kills the child is the one being
+// tested. sound[i] and why[i] tell of entry i. A child that dies or hangs
+// condemns the table it was testing, and a new child goes on with the rest.
+// False when no child could be started or one died before it had opened
+// the tables: the tables are then untested, and not taken.
+bool test_tables(const char* folder, const TableSet& set, bool* sound, const char** why) {
     static int order[FILE_CAPACITY];
     for (int i = 0; i < set.count; ++i) order[i] = i;
     std::stable_sort(order, order + set.count,
-                     [&](int a, int b) { return std::strlen(set.name[a]) < std::strlen(set.name[b]); });
+                     [&](int a, int b) { return test_rank(set.name[a]) < test_rank(set.name[b]); });
     std::fflush(stdout);
     std::fflush(stderr);
     const int32_t started = now_ms();
     for (int next = 0; next < set.count;) {
         int ends[2];
-        if (pipe(ends) != 0) return;
+        if (pipe(ends) != 0) return false;
         const pid_t child = fork();
         if (child == 0) {
             close(ends[0]);
@@ -484,14 +595,14 @@ void test_tables(const char* folder, const TableSet& set, bool* sound, const cha
         close(ends[1]);
         if (child < 0) {
             close(ends[0]);
-            return;
+            return false;
         }
         // The child's bytes: 'R' once the tables are open, then a verdict for
         // each table in turn.
         bool opened = false;
         while (next < set.count) {
             pollfd p{ends[0], POLLIN, 0};
-            const int ready = poll(&p, 1, CHILD_TIMEOUT_MS);
+            const int ready = poll(&p, 1, child_timeout_ms(set.bytes[order[next]]));
             if (ready < 0 && errno == EINTR) continue;
             char byte = 0;
             const char* fault = nullptr;
@@ -502,7 +613,7 @@ void test_tables(const char* folder, const TableSet& set, bool* sound, const cha
             else if (byte == '0')
                 fault = "its values contradict each other";
             if (!opened) {
-                if (byte != 'R') next = set.count;  // (read nothing more, accept what is left)
+                if (byte != 'R') break;
                 opened = true;
                 continue;
             }
@@ -525,8 +636,9 @@ void test_tables(const char* folder, const TableSet& set, bool* sound, const cha
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
         close(ends[0]);
-        if (!opened) return;
+        if (!opened) return false;
     }
+    return true;
 }
 
 // A key of the files a load found: the same files need no second test.
@@ -600,6 +712,49 @@ int wdl_of_rank(int rank, int bound) {
     return WDL_LOSS;
 }
 
+// Whether the process maps the file of this descriptor (its inode appears
+// in /proc/self/maps); true where the system cannot tell.
+bool is_mapped(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return true;
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return true;
+    char line[PATH_MAX + 128];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps)) {
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*s %*s %*s %*s %llu", &inode) == 1) found = inode == uint64_t(st.st_ino);
+    }
+    std::fclose(maps);
+    return found;
+}
+
+// Makes the library map every table it accepted, now, from the files that
+// were checked: it opens a table only when a probe first needs it, and by
+// then the user's file may have been replaced, emptied or turned into a
+// FIFO. Positions of each table's material are probed until the table is
+// mapped (a distance table only where a win needs its distance); one that
+// no sample needs stays unmapped and, its link gone, is a missing table if
+// a probe ever asks for it. A fault in these probes switches the tables off.
+void map_tables(const TableSet& set, const bool* sound) {
+    static Position pos;  // large (its undo stack)
+    for (int i = 0; i < set.count && !faulted; ++i) {
+        if (!sound[i]) continue;
+        const char* name = set.name[i];
+        const int length = int(std::strlen(name));
+        char stem[NAME_SIZE];
+        std::snprintf(stem, sizeof stem, "%.*s", length - 5, name);
+        const bool dtz = std::strcmp(name + length - 5, ".rtbz") == 0;
+        SampleRandom rng{name_key(name, length) ^ 0x5bd1e995u};
+        for (int attempt = 0; attempt < 64 && !faulted; ++attempt) {
+            if (!sample_position(stem, rng, pos)) continue;
+            unsigned results[TB_MAX_MOVES];
+            guarded([&] { return dtz ? raw_root(pos, results) : unsigned(raw_wdl(pos)); });
+            if ((attempt & 7) == 0 && is_mapped(set.fd[i])) break;
+        }
+    }
+}
+
 }  // namespace
 
 SyzygyLoad syzygy_load(const char* path) {
@@ -617,23 +772,36 @@ SyzygyLoad syzygy_load(const char* path) {
                       PATH_CAPACITY - 1);
         return r;
     }
+    // After a fault inside a probe the heap may be damaged: no table is
+    // opened again in this process.
+    if (faulted) {
+        std::snprintf(r.message, sizeof r.message,
+                      "Error: the Syzygy tables are off after a fault in a table file; restart the engine to use them");
+        return r;
+    }
     char links[PATH_CAPACITY];
     if (!make_link_folder(links, sizeof links)) {
         std::snprintf(r.message, sizeof r.message,
                       "Error: no folder for the Syzygy tables can be made in TMPDIR or /tmp, tables unchanged");
         return r;
     }
+    raise_descriptor_limit();
     // Large scratch of one load at a time: kept off the stack.
     static TableSet set;
     static bool sound[FILE_CAPACITY];
     static const char* why[FILE_CAPACITY];
     set.count = 0;
+    // Every way out closes the checked files and removes the folder.
+    auto finish = [&] {
+        close_files(set);
+        remove_folder(links);
+    };
     // Empty entries of the path (a separator at the end, two in a row) are skipped.
     for (int start = 0; start <= length;) {
         int end = start;
         while (end < length && path[end] != SYZYGY_PATH_SEPARATOR) ++end;
         if (end > start && !scan_folder(path, start, end - start, links, set, r)) {
-            remove_folder(links);
+            finish();
             r.not_found = true;
             r.error_count = 0;
             r.damaged = 0;
@@ -647,7 +815,7 @@ SyzygyLoad syzygy_load(const char* path) {
     // at every game): the same answer, without a second test.
     const uint64_t key = set_key(set) ^ uint64_t(r.damaged) * 0x9e3779b97f4a7c15ULL;
     if (tables_trusted && key == opened_key) {
-        remove_folder(links);
+        finish();
         largest = int(TB_LARGEST);
         return last_load;
     }
@@ -655,7 +823,16 @@ SyzygyLoad syzygy_load(const char* path) {
         sound[i] = true;
         why[i] = nullptr;
     }
-    test_tables(links, set, sound, why);
+    if (!test_tables(links, set, sound, why)) {
+        // Untested tables are not taken: the test is what stands between a
+        // damaged file and the heap of this process.
+        finish();
+        r.error_count = 0;
+        r.damaged = 0;
+        std::snprintf(r.message, sizeof r.message,
+                      "Error: the Syzygy tables cannot be tested (no process can be started now), tables unchanged");
+        return r;
+    }
     for (int i = 0; i < set.count; ++i) {
         const bool dtz = std::strcmp(set.name[i] + std::strlen(set.name[i]) - 5, ".rtbz") == 0;
         if (sound[i]) {
@@ -665,30 +842,33 @@ SyzygyLoad syzygy_load(const char* path) {
         report_damaged(r, path + set.folder_start[i], set.folder_length[i], set.name[i], why[i]);
     }
     if (r.wdl_tables == 0) {
-        remove_folder(links);
+        finish();
         std::snprintf(r.message, sizeof r.message, "Error: no Syzygy tables in %.200s%s, tables unchanged", path,
                       r.damaged ? " (only damaged files)" : "");
         return r;
     }
-    if (init_quietly(links) && TB_LARGEST > 0) {
-        remove_folder(link_folder);
-        std::snprintf(link_folder, sizeof link_folder, "%s", links);
-        opened_key = key;
-        tables_trusted = true;
-        largest = int(TB_LARGEST);
-        install_guard();
-        static bool cleanup_registered = false;
-        if (!cleanup_registered) cleanup_registered = std::atexit(remove_link_folder) == 0;
-    } else {
-        // The library found nothing it could use: back to the previous tables,
-        // whose folder is still there.
-        remove_folder(links);
-        largest = tables_trusted && link_folder[0] && init_quietly(link_folder) ? int(TB_LARGEST) : 0;
-        if (!largest) tables_trusted = false;
-        r.largest = largest;
-        std::snprintf(r.message, sizeof r.message, "Error: no usable Syzygy tables in %.200s, tables unchanged", path);
+    install_guard();
+    if (!init_quietly(links) || TB_LARGEST == 0) {
+        // The library has let go of the previous tables and found nothing it
+        // could use in these.
+        finish();
+        largest = 0;
+        tables_trusted = false;
+        r.largest = 0;
+        std::snprintf(r.message, sizeof r.message, "Error: no usable Syzygy tables in %.200s, tables off", path);
         return r;
     }
+    largest = int(TB_LARGEST);
+    map_tables(set, sound);
+    finish();
+    if (faulted) {
+        r.largest = 0;
+        std::snprintf(r.message, sizeof r.message,
+                      "Error: a Syzygy table file faulted as it was opened; the tables are off");
+        return r;
+    }
+    opened_key = key;
+    tables_trusted = true;
     r.ok = true;
     r.largest = largest;
     int n = std::snprintf(r.message, sizeof r.message, "Syzygy tablebases: %d WDL and %d DTZ tables, up to %d pieces",
