@@ -75,6 +75,9 @@ void sleep_ms(int ms);
 // The machine's physical memory in bytes, or the memory limit of the
 // process's control group when that is smaller; 0 when the system does not say.
 uint64_t physical_memory();
+// Whether physical_memory is the control group's limit: then the engine is
+// given a share of memory set aside for it, not a machine's.
+bool memory_is_group_limit();
 // The memory the system could give now without swapping or killing
 // anything: what it calls available, or the room left under the control
 // group's limit when that is smaller; 0 when the system does not say.

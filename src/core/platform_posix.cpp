@@ -92,6 +92,13 @@ uint64_t physical_memory() {
     return smaller_known(ram, own_cgroup_memory().limit);
 }
 
+bool memory_is_group_limit() {
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    const uint64_t ram = pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : 0;
+    const uint64_t group = own_cgroup_memory().limit;
+    return group && (!ram || group < ram);
+}
+
 uint64_t available_memory() {
     char text[8192];
     const uint64_t available = read_small_file("/proc/meminfo", text, sizeof text) ? meminfo_available(text) : 0;

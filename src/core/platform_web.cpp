@@ -99,6 +99,7 @@ void sleep_ms(int ms) {
 // A page's memory is what the WebAssembly memory may grow to; the heap's own
 // refusal is the only limit.
 uint64_t physical_memory() { return 0; }
+bool memory_is_group_limit() { return false; }
 uint64_t available_memory() { return 0; }
 
 // The tables come from the C heap, which grows the WebAssembly memory on
