@@ -60,69 +60,6 @@ void reset_search_state(Engine& e) {
     e.stop_search = true;
 }
 
-// A line that finds the store full, or finds older lines already spilled,
-// goes to the end of the spill file (made at the first need, gone with the
-// process), so that the order of the commands stays the order of arrival.
-void defer_line(Engine& e, const char* line) {
-    const int length = int(std::strlen(line)) + 1;
-    if (e.spilled_lines == 0 && length <= DEFERRED_BYTES - e.deferred_used) {
-        std::memcpy(e.deferred_text + e.deferred_used, line, size_t(length));
-        e.deferred_used += length;
-        return;
-    }
-    if (!e.spill) e.spill = std::tmpfile();
-    if (!e.spill || std::fseek(e.spill, e.spill_write, SEEK_SET) != 0 || std::fputs(line, e.spill) < 0 ||
-        std::fputc('\n', e.spill) == EOF || std::fflush(e.spill) != 0) {
-        const char* prefix = e.output.prefix ? e.output.prefix : "#";
-        std::printf("%s Error: too many commands during the search, ignored: %s\n", prefix, line);
-        return;
-    }
-    e.spill_write = std::ftell(e.spill);
-    ++e.spilled_lines;
-}
-
-namespace {
-
-// Moves spilled lines back into the empty store, oldest first, as many as it
-// takes; an unreadable spill file loses its lines with a message.
-void refill_from_spill(Engine& e) {
-    if (std::fseek(e.spill, e.spill_read, SEEK_SET) != 0) e.spilled_lines = 0;
-    char line[INPUT_LINE_SIZE + 1];
-    while (e.spilled_lines > 0 && DEFERRED_BYTES - e.deferred_used >= INPUT_LINE_SIZE) {
-        if (!std::fgets(line, sizeof line, e.spill)) {
-            const char* prefix = e.output.prefix ? e.output.prefix : "#";
-            std::printf("%s Error: %d commands held back during the search were lost\n", prefix, e.spilled_lines);
-            e.spilled_lines = 0;
-            break;
-        }
-        line[std::strcspn(line, "\n")] = 0;
-        const int length = int(std::strlen(line)) + 1;
-        std::memcpy(e.deferred_text + e.deferred_used, line, size_t(length));
-        e.deferred_used += length;
-        --e.spilled_lines;
-    }
-    e.spill_read = std::ftell(e.spill);
-    if (e.spilled_lines == 0) e.spill_read = e.spill_write = 0;
-}
-
-}  // namespace
-
-void defer_command(Engine& e, const char* word, const char* rest) {
-    char line[INPUT_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s%s%s", word, *rest ? " " : "", rest);
-    defer_line(e, line);
-}
-
-bool take_deferred_line(Engine& e) {
-    if (e.deferred_used == 0 && e.spilled_lines > 0) refill_from_spill(e);
-    if (e.deferred_used == 0) return false;
-    const int length = int(std::strlen(e.deferred_text)) + 1;
-    std::memcpy(e.input_line, e.deferred_text, size_t(length));
-    e.deferred_used -= length;
-    std::memmove(e.deferred_text, e.deferred_text + length, size_t(e.deferred_used));
-    return true;
-}
-
 SyzygyLoad set_syzygy_path(Engine& e, const char* path) {
     const SyzygyLoad r = syzygy_load(path);
     e.tb_fault = false;

@@ -3,9 +3,8 @@
 // The command loop owns it on its stack; nearly every operation takes it.
 #pragma once
 
-#include <cstdio>
-
 #include "board/position.h"
+#include "core/command_input.h"
 #include "core/platform.h"
 #include "engine/book.h"
 #include "engine/syzygy.h"
@@ -13,9 +12,6 @@
 #include "moves/move.h"
 
 constexpr int MAX_PV_LINES = 10;
-// Room for the commands held back while a search runs, one after another:
-// four lines of the longest kind, or thousands of short ones.
-constexpr int DEFERRED_BYTES = 4 * INPUT_LINE_SIZE;
 // Room for the move lists of a whole search path: 64 plies of at most
 // MAX_MOVES moves each, so no path through move-rich positions can overflow.
 constexpr int MOVE_STORE_SIZE = MAX_PLY * MAX_MOVES;
@@ -110,7 +106,7 @@ struct SearchOutput {
     void (*progress)(Engine& e);                           // periodic depth, time and nodes
     void (*iteration)(Engine& e);                          // the result of a completed iteration
     void (*best_move)(Engine& e, Move best, Move ponder);  // the answer
-    void (*input_line)(Engine& e);                         // e.input_line, read during a search or held back
+    void (*input_line)(Engine& e);                         // e.input.line, read during a search or held back
     const char* prefix;                                    // of diagnostic lines ("info string", "#")
 };
 
@@ -178,25 +174,11 @@ struct Engine : EvalCaches {
     bool debug;
     bool pondering;
     bool stop_search;  // true while no search runs and when a stop is requested
-    bool input_closed; // standard input has ended; the loop ends after the search
     bool searching;    // search_root is running (lines arrive through polling)
 
-    char input_line[INPUT_LINE_SIZE];
-    // Standard input's line assembly, shared by the command loop and the
-    // polling of a search (which may leave half a line in it).
-    LineReader reader;
+    // Standard input: its reader, the line being handled, the commands held back.
+    CommandInput input;
     XboardGame* xboard_game;  // the official game under xboard, none under UCI
-    bool line_too_long;       // the line just handed to a line handler did not fit input_line
-    // Commands that would change the position or the tables, met while a
-    // search runs: kept in arrival order, each with its terminator, and
-    // executed once it has ended.
-    int32_t deferred_used;  // bytes of deferred_text in use
-    char deferred_text[DEFERRED_BYTES];
-    // Where the store overflows in a flood of commands: a temporary file of
-    // lines, read back from spill_read once the store has run empty.
-    std::FILE* spill;
-    int32_t spilled_lines;
-    long spill_read, spill_write;
     // Side to move at the root of the running search (set by allocate_time):
     // the clock that limits the search, whoever moves inside the tree.
     int32_t root_side;
@@ -217,16 +199,8 @@ uint64_t engine_seed(const Engine& e);
 // keeps its own). pondering off, stop_search on.
 void reset_search_state(Engine& e);
 
-// Appends a line to the queue of commands held back until the running search
-// has ended. A full store spills into a temporary file, so that the polling
-// never stops reading and "stop", "ponderhit", "isready" and "quit" behind a
-// flood still act at once; should no file be had, the line is refused with
-// a message rather than an older one lost.
-void defer_line(Engine& e, const char* line);
-// Holds back a command word that was read off a line, with the rest of it.
-void defer_command(Engine& e, const char* word, const char* rest);
-// Moves the oldest held-back line into e.input_line; false when none waits.
-bool take_deferred_line(Engine& e);
+// The prefix of the protocol's diagnostic lines ("#" before one is set).
+inline const char* diagnostic_prefix(const Engine& e) { return e.output.prefix ? e.output.prefix : "#"; }
 
 // How many plies of a game the book serves at the engine's level.
 inline int engine_book_ply_limit(const Engine& e) { return book_ply_limit(e.limit_strength, e.uci_elo); }

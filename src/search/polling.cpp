@@ -21,27 +21,27 @@ constexpr int LINES_PER_CHECK = 256;
 bool poll_input(Engine& e) {
     if (!e.output.input_line) return false;
     bool taken = false;
-    if (!e.input_closed) {
-        switch (poll_line(e.reader, e.input_line, INPUT_LINE_SIZE)) {
+    if (!e.input.closed) {
+        switch (poll_line(e.input.reader, e.input.line, INPUT_LINE_SIZE)) {
             case ReadStatus::Ok:
-                e.line_too_long = false;
+                e.input.line_too_long = false;
                 e.output.input_line(e);
                 taken = true;
                 break;
             case ReadStatus::TooLong:
-                e.line_too_long = true;
+                e.input.line_too_long = true;
                 e.output.input_line(e);
-                e.line_too_long = false;
+                e.input.line_too_long = false;
                 taken = true;
                 break;
             case ReadStatus::Eof:
-                e.input_closed = true;
+                e.input.closed = true;
                 taken = true;
                 break;
             case ReadStatus::Partial: break;
         }
     }
-    if (e.input_closed) e.stop_search = true;
+    if (e.input.closed) e.stop_search = true;
     return taken;
 }
 
@@ -49,7 +49,7 @@ bool poll_input(Engine& e) {
 // wait any more (no input handler, or the input has ended); else one line
 // read, or a millisecond's nap when none is there.
 bool idle_poll(Engine& e) {
-    if (!e.output.input_line || e.input_closed) return false;
+    if (!e.output.input_line || e.input.closed) return false;
     if (output_failed()) quit_engine(e);
     if (!poll_input(e)) sleep_ms(1);
     return true;

@@ -171,7 +171,7 @@ bool uci_execute_line(Engine& e) {
         }
         // After the end of input the engine ends with the search: the
         // commands held back would only answer nobody.
-        if (e.input_closed || !take_deferred_line(e)) return !e.input_closed;
+        if (e.input.closed || !take_deferred_line(e.input, diagnostic_prefix(e))) return !e.input.closed;
         uci_handle_line(e);
     }
 }
@@ -189,9 +189,9 @@ bool uci_execute_line(Engine& e) {
     uci_back_tables(e);
     print_uci_identity();
     for (;;) {
-        ReadStatus status = read_line(e.reader, e.input_line, INPUT_LINE_SIZE);
+        ReadStatus status = read_line(e.input.reader, e.input.line, INPUT_LINE_SIZE);
         if (status == ReadStatus::Eof) quit_engine(e);
-        e.line_too_long = status == ReadStatus::TooLong;
+        e.input.line_too_long = status == ReadStatus::TooLong;
         if (!uci_execute_line(e) || output_failed()) quit_engine(e);
     }
 }
@@ -199,12 +199,12 @@ bool uci_execute_line(Engine& e) {
 // Executes the commands of input_line, also when called from the polling of
 // a running search; what would disturb that search is queued for after it.
 void uci_handle_line(Engine& e) {
-    if (e.line_too_long) {
-        e.line_too_long = false;
+    if (e.input.line_too_long) {
+        e.input.line_too_long = false;
         std::printf("info string Error: line too long\n");
         return;
     }
-    Tokenizer t = tokenize(e.input_line);
+    Tokenizer t = tokenize(e.input.line);
     // Once "go" is read only go's words follow: any other word is skipped with
     // a line, so that nothing in a go line changes the position or runs
     // another command. Go's words without a "go" are no command at all.
@@ -217,7 +217,7 @@ void uci_handle_line(Engine& e) {
         }
         if (!in_go && is_go_word(word)) word = WORD_COUNT;
         if (e.searching && must_wait_for_search(word, token)) {
-            defer_command(e, token, t.cursor);
+            defer_command(e.input, diagnostic_prefix(e), token, t.cursor);
             return;
         }
         switch (word) {
