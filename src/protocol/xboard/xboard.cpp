@@ -265,7 +265,7 @@ void switch_clocks(Engine& e, int colour, int32_t t) {
     }
     if (clock.running)
         clock.time_left =
-            saturated(int64_t(clock.time_left) + level.increment - int32_t(uint32_t(t) - uint32_t(e.limits.start_time)));
+            saturated(int64_t(clock.time_left) + level.increment - ms_between(e.limits.start_time, t));
     clock.running = false;
     g.clock[other(colour)].running = true;
     e.limits.start_time = t;
@@ -560,7 +560,7 @@ void think(Engine& e) {
     }
     if (clock.running) {
         int32_t t = now_ms();
-        int64_t left = int64_t(clock.time_left) - int32_t(uint32_t(t) - uint32_t(e.limits.start_time));
+        int64_t left = int64_t(clock.time_left) - ms_between(e.limits.start_time, t);
         clock.time_left = int32_t(std::max<int64_t>(left, INT32_MIN));
         e.limits.start_time = t;
     }
