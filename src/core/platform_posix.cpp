@@ -30,18 +30,6 @@ int read_byte(char& ch) {
 
 }  // namespace
 
-int32_t now_ms() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return int32_t(uint32_t(int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000));
-}
-
-void set_unbuffered_streams() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
 // select() sees every pending byte whichever protocol word came first.
 void set_plain_protocol(bool) {}
 

@@ -12,7 +12,6 @@
 // SharedArrayBuffer read with Atomics, needs a cross-origin isolated page,
 // which a plain static server does not give.
 #include <emscripten.h>
-#include <sys/time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,17 +52,6 @@ int read_byte(char& ch) {
 }
 
 }  // namespace
-
-int32_t now_ms() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return int32_t(uint32_t(int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000));
-}
-
-void set_unbuffered_streams() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-}
 
 void set_plain_protocol(bool) {}
 
