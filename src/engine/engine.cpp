@@ -46,7 +46,7 @@ void reset_search_state(Engine& e) {
     if (e.protocol == PROTOCOL_UCI) {
         l.infinite = 0;
         l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
-        l.start_time = l.elapsed = l.budget = l.reserve = 0;
+        l.start_time = l.elapsed = l.budget = 0;
         l.time_given[WHITE] = l.time_given[BLACK] = 0;
     }
     l.mate = l.depth = l.nodes = l.movetime = 0;

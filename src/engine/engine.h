@@ -45,7 +45,7 @@ struct LevelSearch {
 struct SearchLimits {
     uint8_t infinite;
     int32_t wtime, btime, winc, binc, movestogo;
-    int32_t start_time, elapsed, budget, reserve;
+    int32_t start_time, elapsed, budget;
     int32_t mate, depth, nodes, movetime;
     uint8_t searchmoves_given;
     // A clock was given for that colour (a clock of 0 or less then means

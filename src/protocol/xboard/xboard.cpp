@@ -119,7 +119,7 @@ void new_game(Engine& e) {
     e.fen_version = e.option_fen_version;
     SearchLimits& l = e.limits;
     l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
-    l.start_time = l.elapsed = l.budget = l.reserve = 0;
+    l.start_time = l.elapsed = l.budget = 0;
     if (g.move_time == 0)
         start_clocks_at_level(g);
     else
