@@ -74,8 +74,10 @@ void periodic_check(Engine& e, int ply) {
     for (int lines = 0; lines < LINES_PER_CHECK && !e.stop_search && poll_input(e); ++lines) {
     }
     if (e.stop_search) abort_search(e, ply);
-    if ((n & ((uint64_t(1) << 21) - 1)) == 0 && e.iteration_depth >= e.info_depth)
+    if ((n & ((uint64_t(1) << 21) - 1)) == 0 && n != e.progress_nodes && e.iteration_depth >= e.info_depth) {
+        e.progress_nodes = n;
         report_progress(e);
+    }
 }
 
 // Takes back every move of the path and leaves for search_root.
