@@ -522,9 +522,9 @@ bool test_tables(const char* folder, const TableSet& set, bool* sound, const cha
             char byte = 0;
             const char* fault = nullptr;
             if (ready <= 0)
-                fault = "syzygy_probing it hangs";
+                fault = "probing it hangs";
             else if (read(ends[0], &byte, 1) != 1)
-                fault = "syzygy_probing it crashes";
+                fault = "probing it crashes";
             else if (byte == '0')
                 fault = "its values contradict each other";
             if (!opened) {
@@ -742,7 +742,7 @@ SyzygyLoad syzygy_load(const char* path) {
     if (syzygy_tables.faulted) {
         r.largest = 0;
         std::snprintf(r.message, sizeof r.message,
-                      "Error: a Syzygy table file syzygy_tables.faulted as it was opened; the tables are off");
+                      "Error: a Syzygy table file faulted as it was opened; the tables are off");
         return r;
     }
     opened_key = key;

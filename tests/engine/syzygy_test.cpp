@@ -265,6 +265,13 @@ TEST_F(SyzygyTest, DamagedFilesAreFoundAtLoadingAndLeftOut) {
         {"three bytes of a pawn table's header", {"KNvKP.rtbz"},
          [](Bytes& d) { d[39] = char(0x17), d[49] = char(0xb4), d[120] = char(0x92); },
          "symbol pairs out of range or in a cycle", "Syzygy tablebases: 11 WDL and 10 DTZ tables, up to 4 pieces, 1 damaged file left out"},
+        // Damage past the header: the first block number of the index far
+        // beyond the blocks. The child dies probing KQvK.rtbz itself, which is
+        // tested before KPvK.rtbz, whose distance probes reach it through
+        // promotions: the table named is the damaged one.
+        {"a block number far past the blocks", {"KQvK.rtbz"},
+         [](Bytes& d) { d[686] = d[687] = d[688] = char(0xff), d[689] = char(0x7f); }, "probing it crashes",
+         "Syzygy tablebases: 11 WDL and 10 DTZ tables, up to 4 pieces, 1 damaged file left out"},
         {"pieces of another material", {"KRvK.rtbw"}, [](Bytes& d) { d[6] = char((d[6] & 0xf0) | 0x5); },
          "pieces or their order do not fit the material",
          "Syzygy tablebases: 10 WDL and 11 DTZ tables, up to 4 pieces, 1 damaged file left out"},
