@@ -37,7 +37,10 @@ for target in "${targets[@]}"; do
   scratch=$(mktemp -d)
   cp "$corpus"/* "$scratch"/
   # Mutations stay below 8 KB (the replay above ran the long-line seeds whole).
-  if ! "$binary" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  # The protocol targets mutate with every command word of their protocol.
+  dict=()
+  [ -f "tests/fuzz/dict/$target.dict" ] && dict=(-dict="tests/fuzz/dict/$target.dict")
+  if ! "$binary" "${dict[@]}" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/$target-" "$scratch" 2>"$scratch.log"; then
     tail -n 60 "$scratch.log"
     status=1

@@ -8,6 +8,9 @@
 
 // Wall-clock milliseconds (seconds * 1000 + microseconds / 1000), truncated to 32 bits.
 int32_t now_ms();
+// Milliseconds from start to now on the 32-bit millisecond clock, right
+// across its wrap (every 49.7 days): the difference is taken modulo 2^32.
+inline int32_t ms_between(int32_t start, int32_t now) { return int32_t(uint32_t(now) - uint32_t(start)); }
 
 // Standard output and input unbuffered: every write reaches the interface at
 // once. A write into a pipe the interface has closed then fails with an error
@@ -75,6 +78,9 @@ void sleep_ms(int ms);
 // The machine's physical memory in bytes, or the memory limit of the
 // process's control group when that is smaller; 0 when the system does not say.
 uint64_t physical_memory();
+// Whether physical_memory is the control group's limit: then the engine is
+// given a share of memory set aside for it, not a machine's.
+bool memory_is_group_limit();
 // The memory the system could give now without swapping or killing
 // anything: what it calls available, or the room left under the control
 // group's limit when that is smaller; 0 when the system does not say.

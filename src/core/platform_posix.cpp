@@ -30,18 +30,6 @@ int read_byte(char& ch) {
 
 }  // namespace
 
-int32_t now_ms() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return int32_t(uint32_t(int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000));
-}
-
-void set_unbuffered_streams() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
 // select() sees every pending byte whichever protocol word came first.
 void set_plain_protocol(bool) {}
 
@@ -90,6 +78,13 @@ uint64_t physical_memory() {
     const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
     const uint64_t ram = pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : 0;
     return smaller_known(ram, own_cgroup_memory().limit);
+}
+
+bool memory_is_group_limit() {
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    const uint64_t ram = pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : 0;
+    const uint64_t group = own_cgroup_memory().limit;
+    return group && (!ram || group < ram);
 }
 
 uint64_t available_memory() {

@@ -12,7 +12,6 @@
 // SharedArrayBuffer read with Atomics, needs a cross-origin isolated page,
 // which a plain static server does not give.
 #include <emscripten.h>
-#include <sys/time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,17 +53,6 @@ int read_byte(char& ch) {
 
 }  // namespace
 
-int32_t now_ms() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return int32_t(uint32_t(int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000));
-}
-
-void set_unbuffered_streams() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-}
-
 void set_plain_protocol(bool) {}
 
 // Bytes already queued are pending at once; otherwise the event loop runs for
@@ -99,6 +87,7 @@ void sleep_ms(int ms) {
 // A page's memory is what the WebAssembly memory may grow to; the heap's own
 // refusal is the only limit.
 uint64_t physical_memory() { return 0; }
+bool memory_is_group_limit() { return false; }
 uint64_t available_memory() { return 0; }
 
 // The tables come from the C heap, which grows the WebAssembly memory on

@@ -134,6 +134,8 @@ uint64_t physical_memory() {
     return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullTotalPhys) : 0;
 }
 
+bool memory_is_group_limit() { return false; }
+
 uint64_t available_memory() {
     MEMORYSTATUSEX status;
     status.dwLength = sizeof status;

@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr int64_t FULL_CHECK_BYTES = int64_t(1) << 20;
+constexpr int SAMPLED_ENTRIES = 64;
+
 // 64-bit offsets: books may outgrow what a long holds on Windows.
 #if defined(_WIN32)
 int seek_to(std::FILE* f, int64_t offset) { return _fseeki64(f, offset, SEEK_SET); }
@@ -149,20 +152,34 @@ BookLoad book_open(Book& book, const char* path) {
                       size == 0 ? "it holds no entries" : "its size is not a whole number of entries");
         return r;
     }
-    // One pass over the keys, a block at a time: a book out of order would
-    // hide its entries from the binary search.
+    // The keys must be in order, or the binary search would miss entries.
+    // A book of up to a megabyte is read whole, a block at a time; a larger
+    // one (books of gigabytes exist) in 64 evenly spaced entries, so that
+    // "isready" never waits on the disk: each lookup checks the keys it
+    // passes on its way too (book_entries).
     unsigned char block[256 * BOOK_ENTRY_BYTES];
     uint64_t previous = 0;
     bool sorted = seek_to(f, 0) == 0, readable = sorted;
-    for (int64_t done = 0; sorted && readable && done < size;) {
-        const size_t want = size_t(std::min<int64_t>(sizeof block, size - done));
-        readable = std::fread(block, 1, want, f) == want;
-        for (size_t i = 0; readable && i < want; i += BOOK_ENTRY_BYTES) {
-            const uint64_t key = read_big_endian(block + i, 8);
-            sorted &= key >= previous;
+    if (size <= FULL_CHECK_BYTES) {
+        for (int64_t done = 0; sorted && readable && done < size;) {
+            const size_t want = size_t(std::min<int64_t>(sizeof block, size - done));
+            readable = std::fread(block, 1, want, f) == want;
+            for (size_t i = 0; readable && i < want; i += BOOK_ENTRY_BYTES) {
+                const uint64_t key = read_big_endian(block + i, 8);
+                sorted &= key >= previous;
+                previous = key;
+            }
+            done += int64_t(want);
+        }
+    } else {
+        const int64_t entries = size / BOOK_ENTRY_BYTES;
+        for (int i = 0; i < SAMPLED_ENTRIES && sorted && readable; ++i) {
+            const int64_t index = entries * i / (SAMPLED_ENTRIES - 1) - (i == SAMPLED_ENTRIES - 1);
+            readable = seek_to(f, index * BOOK_ENTRY_BYTES) == 0 && std::fread(block, 1, 8, f) == 8;
+            const uint64_t key = read_big_endian(block, 8);
+            sorted &= !readable || key >= previous;
             previous = key;
         }
-        done += int64_t(want);
     }
     if (!readable || !sorted) {
         std::fclose(f);
@@ -183,16 +200,23 @@ BookLoad book_open(Book& book, const char* path) {
 
 int book_entries(const Book& book, uint64_t key, BookEntry* out, int capacity) {
     if (!book.file) return 0;
-    // The first entry whose key is not below key.
+    // The first entry whose key is not below key. The keys passed must be
+    // in order (each between those passed on its left and on its right): a
+    // large book was only sampled when it was opened.
     int64_t low = 0, high = book.entries;
+    uint64_t left_key = 0, right_key = ~uint64_t(0);
     BookEntry entry;
     while (low < high) {
         const int64_t mid = low + (high - low) / 2;
         if (!read_entry(book, mid, entry)) return -1;
-        if (entry.key < key)
+        if (entry.key < left_key || entry.key > right_key) return -1;
+        if (entry.key < key) {
             low = mid + 1;
-        else
+            left_key = entry.key;
+        } else {
             high = mid;
+            right_key = entry.key;
+        }
     }
     int n = 0;
     for (int64_t i = low; i < book.entries && n < capacity; ++i) {

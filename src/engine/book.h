@@ -46,13 +46,14 @@ uint64_t book_key(const Position& pos);
 
 // Opens path as the book, replacing the one open; "" and "<empty>" leave no
 // book. A file that cannot be opened, whose size is not a whole number of
-// entries, or whose keys are not sorted is refused (every key is read once
-// here) and the previous book stays.
+// entries, or whose keys are not sorted is refused and the previous book
+// stays. Every key of a book of up to a megabyte is read here, 64 spread
+// over a larger one; its lookups check the keys they pass.
 BookLoad book_open(Book& book, const char* path);
 void book_close(Book& book);
 
 // The entries of key, in file order, at most capacity; -1 when the file
-// could not be read.
+// could not be read or its keys on the way were out of order.
 int book_entries(const Book& book, uint64_t key, BookEntry* out, int capacity);
 
 // The legal move of pos that a book move word names, or MOVE_INVALID.

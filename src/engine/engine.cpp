@@ -47,7 +47,7 @@ void reset_search_state(Engine& e) {
     if (e.protocol == PROTOCOL_UCI) {
         l.infinite = 0;
         l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
-        l.start_time = l.elapsed = l.budget = l.reserve = 0;
+        l.start_time = l.elapsed = l.budget = 0;
         l.time_given[WHITE] = l.time_given[BLACK] = 0;
     }
     l.mate = l.depth = l.nodes = l.movetime = 0;
@@ -59,32 +59,6 @@ void reset_search_state(Engine& e) {
     e.stats = SearchStats{};
     e.pondering = false;
     e.stop_search = true;
-}
-
-void defer_line(Engine& e, const char* line) {
-    const int length = int(std::strlen(line)) + 1;
-    if (length > DEFERRED_BYTES - e.deferred_used) {
-        const char* prefix = e.output.prefix ? e.output.prefix : "#";
-        std::printf("%s Error: too many commands during the search, ignored: %s\n", prefix, line);
-        return;
-    }
-    std::memcpy(e.deferred_text + e.deferred_used, line, size_t(length));
-    e.deferred_used += length;
-}
-
-void defer_command(Engine& e, const char* word, const char* rest) {
-    char line[INPUT_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s%s%s", word, *rest ? " " : "", rest);
-    defer_line(e, line);
-}
-
-bool take_deferred_line(Engine& e) {
-    if (e.deferred_used == 0) return false;
-    const int length = int(std::strlen(e.deferred_text)) + 1;
-    std::memcpy(e.input_line, e.deferred_text, size_t(length));
-    e.deferred_used -= length;
-    std::memmove(e.deferred_text, e.deferred_text + length, size_t(e.deferred_used));
-    return true;
 }
 
 SyzygyLoad set_syzygy_path(Engine& e, const char* path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "core/command_input.h"
 #include "core/platform.h"
 #include "engine/book.h"
 #include "engine/syzygy.h"
@@ -11,9 +12,6 @@
 #include "moves/move.h"
 
 constexpr int MAX_PV_LINES = 10;
-// Room for the commands held back while a search runs, one after another:
-// four lines of the longest kind, or thousands of short ones.
-constexpr int DEFERRED_BYTES = 4 * INPUT_LINE_SIZE;
 // Room for the move lists of a whole search path: 64 plies of at most
 // MAX_MOVES moves each, so no path through move-rich positions can overflow.
 constexpr int MOVE_STORE_SIZE = MAX_PLY * MAX_MOVES;
@@ -47,7 +45,7 @@ struct LevelSearch {
 struct SearchLimits {
     uint8_t infinite;
     int32_t wtime, btime, winc, binc, movestogo;
-    int32_t start_time, elapsed, budget, reserve;
+    int32_t start_time, elapsed, budget;
     int32_t mate, depth, nodes, movetime;
     uint8_t searchmoves_given;
     // A clock was given for that colour (a clock of 0 or less then means
@@ -108,7 +106,7 @@ struct SearchOutput {
     void (*progress)(Engine& e);                           // periodic depth, time and nodes
     void (*iteration)(Engine& e);                          // the result of a completed iteration
     void (*best_move)(Engine& e, Move best, Move ponder);  // the answer
-    void (*input_line)(Engine& e);                         // e.input_line, read during a search or held back
+    void (*input_line)(Engine& e);                         // e.input.line, read during a search or held back
     const char* prefix;                                    // of diagnostic lines ("info string", "#")
 };
 
@@ -180,20 +178,11 @@ struct Engine : EvalCaches {
     bool debug;
     bool pondering;
     bool stop_search;  // true while no search runs and when a stop is requested
-    bool input_closed; // standard input has ended; the loop ends after the search
     bool searching;    // search_root is running (lines arrive through polling)
 
-    char input_line[INPUT_LINE_SIZE];
-    // Standard input's line assembly, shared by the command loop and the
-    // polling of a search (which may leave half a line in it).
-    LineReader reader;
+    // Standard input: its reader, the line being handled, the commands held back.
+    CommandInput input;
     XboardGame* xboard_game;  // the official game under xboard, none under UCI
-    bool line_too_long;       // the line just handed to a line handler did not fit input_line
-    // Commands that would change the position or the tables, met while a
-    // search runs: kept in arrival order, each with its terminator, and
-    // executed once it has ended.
-    int32_t deferred_used;  // bytes of deferred_text in use
-    char deferred_text[DEFERRED_BYTES];
     // Side to move at the root of the running search (set by allocate_time):
     // the clock that limits the search, whoever moves inside the tree.
     int32_t root_side;
@@ -214,18 +203,8 @@ uint64_t engine_seed(const Engine& e);
 // keeps its own). pondering off, stop_search on.
 void reset_search_state(Engine& e);
 
-// Whether the queue of held-back commands has room for one more line of any
-// length. The polling of a search reads no input while it has not: the
-// commands wait in the pipe, in order, until the search has ended.
-inline bool deferred_room(const Engine& e) { return DEFERRED_BYTES - e.deferred_used >= INPUT_LINE_SIZE; }
-// Appends a line to the queue of commands held back until the running search
-// has ended (the polling made sure of the room; should it still be short, the
-// line is refused with a message rather than an older one lost).
-void defer_line(Engine& e, const char* line);
-// Holds back a command word that was read off a line, with the rest of it.
-void defer_command(Engine& e, const char* word, const char* rest);
-// Moves the oldest held-back line into e.input_line; false when none waits.
-bool take_deferred_line(Engine& e);
+// The prefix of the protocol's diagnostic lines ("#" before one is set).
+inline const char* diagnostic_prefix(const Engine& e) { return e.output.prefix ? e.output.prefix : "#"; }
 
 // How many plies of a game the book serves at the engine's level.
 inline int engine_book_ply_limit(const Engine& e) { return book_ply_limit(e.limit_strength, e.uci_elo); }

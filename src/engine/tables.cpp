@@ -99,9 +99,11 @@ bool halve_tt(Engine& e) {
 }
 
 // What the tables may count on of memory the system has available: all of
-// it but an eighth, and never the last 64 MB.
-uint64_t usable_share(uint64_t available_bytes) {
-    const uint64_t margin = std::max<uint64_t>(available_bytes / 8, uint64_t(64) << 20);
+// it but an eighth, and never the last 64 MB of a machine. In a control
+// group the room is the group's own, set aside for this engine: only the
+// eighth is kept.
+uint64_t usable_share(uint64_t available_bytes, bool grouped = false) {
+    const uint64_t margin = std::max<uint64_t>(available_bytes / 8, grouped ? 0 : uint64_t(64) << 20);
     return available_bytes > margin ? available_bytes - margin : 0;
 }
 
@@ -111,14 +113,18 @@ uint32_t clamp_table_mb(int64_t megabytes) {
     return uint32_t(megabytes < MIN_TABLE_MB ? MIN_TABLE_MB : megabytes > MAX_TABLE_MB ? MAX_TABLE_MB : megabytes);
 }
 
-uint32_t memory_limit_for(uint64_t physical_bytes, uint64_t available_bytes) {
+uint32_t memory_limit_for(uint64_t physical_bytes, uint64_t available_bytes, bool grouped) {
     uint64_t limit_mb = UINT32_MAX;
     if (physical_bytes) {
+        // A machine keeps a quarter, and at least 512 MB, for the system and
+        // the interface; a group's limit is the engine's own, of which a
+        // quarter goes to the rest of the group.
         const uint64_t physical_mb = physical_bytes >> 20;
-        const uint64_t margin = std::max<uint64_t>(physical_mb / 4, MEMORY_MARGIN_MIN_MB);
+        const uint64_t margin = grouped ? physical_mb / 4 : std::max<uint64_t>(physical_mb / 4, MEMORY_MARGIN_MIN_MB);
         limit_mb = physical_mb > margin + 3 ? physical_mb - margin : 3;
     }
-    if (available_bytes) limit_mb = std::min(limit_mb, std::max<uint64_t>(usable_share(available_bytes) >> 20, 3));
+    if (available_bytes)
+        limit_mb = std::min(limit_mb, std::max<uint64_t>(usable_share(available_bytes, grouped) >> 20, 3));
     return physical_bytes || available_bytes ? uint32_t(limit_mb) : 0;
 }
 
@@ -126,7 +132,8 @@ uint32_t table_memory_limit(const Engine& e) {
     const uint64_t available = available_memory();
     // The tables already backed are given back before new ones are taken.
     const uint64_t held = e.tables_cold ? 0 : tables_bytes(e);
-    const uint32_t machine = memory_limit_for(physical_memory(), available ? available + held : 0);
+    const uint32_t machine =
+        memory_limit_for(physical_memory(), available ? available + held : 0, memory_is_group_limit());
     if (!machine || !e.memory_limit_mb) return std::max(machine, e.memory_limit_mb);
     return std::min(machine, e.memory_limit_mb);
 }
@@ -219,7 +226,7 @@ uint32_t prefault_tables(Engine& e) {
     if (!e.tables_cold) return 0;
     // Known to be nearly nothing is still a bound: the smallest tables.
     const uint64_t available = available_memory();
-    return prefault_tables_within(e, available ? std::max<uint64_t>(usable_share(available), 1) : 0);
+    return prefault_tables_within(e, available ? std::max<uint64_t>(usable_share(available, memory_is_group_limit()), 1) : 0);
 }
 
 void back_tables(Engine& e, const char* prefix, const char* name) {

@@ -15,7 +15,8 @@ constexpr int DEFAULT_EVAL_CACHE_MB = 3;
 constexpr int DEFAULT_PAWN_CACHE_MB = 1;
 constexpr int MIN_TABLE_MB = 1, MAX_TABLE_MB = 8192;
 // What the tables leave of the machine's memory: a quarter, and never less
-// than this, for the system, the interface and its other programs.
+// than this, for the system, the interface and its other programs (of a
+// control group's limit, a quarter alone).
 constexpr uint32_t MEMORY_MARGIN_MIN_MB = 512;
 
 // A size in megabytes held to 1..8192.
@@ -24,7 +25,9 @@ uint32_t clamp_table_mb(int64_t megabytes);
 // much physical memory (the control group's limit when smaller), of which
 // this much is available now (the tables already backed included); either
 // is 0 when it is not known, and the limit is 0 (none) when neither is.
-uint32_t memory_limit_for(uint64_t physical_bytes, uint64_t available_bytes = 0);
+// grouped: the physical figure is a control group's limit, whose margins
+// are in proportion to it.
+uint32_t memory_limit_for(uint64_t physical_bytes, uint64_t available_bytes = 0, bool grouped = false);
 // The limit in force for the three tables together, in megabytes (0: none):
 // the engine's own memory_limit_mb and the machine's as it stands, read
 // again whenever a table is sized, as other programs take and give back

@@ -11,44 +11,37 @@
 
 namespace {
 
-// Whether the search ends by itself: a depth, node, mate or time limit. Once
-// the input has ended nothing else could ever stop it.
-bool has_limit(const Engine& e) {
-    const SearchLimits& l = e.limits;
-    return l.depth > 0 || l.nodes > 0 || l.mate > 0 || l.movetime > 0 || l.time_given[e.root_side & 1];
-}
+constexpr int LINES_PER_CHECK = 256;
 
 // Hands one pending input line to the protocol: true when a line (or the
 // end of input) was taken. The bytes of a line whose end has not come yet
-// wait in the reader, and nothing is read while the queue of held-back
-// commands could not take one more. Once the input has ended a search that
-// would otherwise never end (infinite, pondering, or without any limit) is
-// stopped: also one that started after the end, from a command held back
-// while the previous search ran.
+// wait in the reader. Once the input has ended the search stops, whatever
+// its limits: nobody is left to wait for its move but the answer, and an
+// interface that died must not leave a search running for the whole move.
 bool poll_input(Engine& e) {
     if (!e.output.input_line) return false;
     bool taken = false;
-    if (!e.input_closed && deferred_room(e)) {
-        switch (poll_line(e.reader, e.input_line, INPUT_LINE_SIZE)) {
+    if (!e.input.closed) {
+        switch (poll_line(e.input.reader, e.input.line, INPUT_LINE_SIZE)) {
             case ReadStatus::Ok:
-                e.line_too_long = false;
+                e.input.line_too_long = false;
                 e.output.input_line(e);
                 taken = true;
                 break;
             case ReadStatus::TooLong:
-                e.line_too_long = true;
+                e.input.line_too_long = true;
                 e.output.input_line(e);
-                e.line_too_long = false;
+                e.input.line_too_long = false;
                 taken = true;
                 break;
             case ReadStatus::Eof:
-                e.input_closed = true;
+                e.input.closed = true;
                 taken = true;
                 break;
             case ReadStatus::Partial: break;
         }
     }
-    if (e.input_closed && (e.limits.infinite || e.pondering || !has_limit(e))) e.stop_search = true;
+    if (e.input.closed) e.stop_search = true;
     return taken;
 }
 
@@ -56,7 +49,7 @@ bool poll_input(Engine& e) {
 // wait any more (no input handler, or the input has ended); else one line
 // read, or a millisecond's nap when none is there.
 bool idle_poll(Engine& e) {
-    if (!e.output.input_line || e.input_closed) return false;
+    if (!e.output.input_line || e.input.closed) return false;
     if (output_failed()) quit_engine(e);
     if (!poll_input(e)) sleep_ms(1);
     return true;
@@ -76,7 +69,10 @@ void periodic_check(Engine& e, int ply) {
     if (time_up(e)) e.stop_search = true;
     if (e.stop_search) abort_search(e, ply);
     const uint64_t n = e.stats.nodes;
-    poll_input(e);
+    // A burst of lines is read in one go: behind thousands of commands a
+    // "stop" still acts within a few checks.
+    for (int lines = 0; lines < LINES_PER_CHECK && !e.stop_search && poll_input(e); ++lines) {
+    }
     if (e.stop_search) abort_search(e, ply);
     if ((n & ((uint64_t(1) << 21) - 1)) == 0 && n != e.progress_nodes && e.iteration_depth >= e.info_depth) {
         e.progress_nodes = n;

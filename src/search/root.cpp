@@ -265,7 +265,7 @@ bool run_search(Engine& e) {
     if (e.tb_fault) {
         e.tb_fault = false;
         if (e.output.prefix)
-            std::printf("%s Error: a Syzygy table file is damaged; no tables until SyzygyPath is set again\n",
+            std::printf("%s Error: a Syzygy table file is damaged; the tables are off for the rest of the run\n",
                         e.output.prefix);
     }
     if (e.debug) report_statistics(e);

@@ -16,7 +16,7 @@ constexpr int SUDDEN_DEATH_MOVES = 30;
 
 }  // namespace
 
-// Sets start_time and, unless the search is infinite, the budget and reserve.
+// Sets start_time and, unless the search is infinite, the budget.
 // The clock is divided among the moves still to come, after the Move
 // Overhead (the time the interface and the pipe take, outside the engine's
 // count) of this one move is taken off it: the overhead is a margin on each
@@ -45,11 +45,12 @@ void allocate_time(Engine& e) {
         budget = budget > 0 ? std::min(budget, fixed) : fixed;
     }
     l.budget = int32_t(std::min<int64_t>(budget, INT32_MAX));
-    l.reserve = l.budget / 4 + inc / 4;
     if (e.debug && e.output.prefix) {
+        // The reserve is a figure for the reader only (a quarter of the
+        // budget and of the increment): nothing in the search reads it.
         const char* prefix = e.output.prefix;
         std::printf("%s Time allocation:\n", prefix);
-        std::printf("%s Budget: %d Reserve: %d (%d moves to go)\n", prefix, l.budget, l.reserve,
+        std::printf("%s Budget: %d Reserve: %d (%d moves to go)\n", prefix, l.budget, int32_t(l.budget / 4 + inc / 4),
                     l.movestogo > 0 ? l.movestogo : 0);
         std::printf("%s White : %d / %d\n", prefix, l.wtime, l.winc);
         std::printf("%s Black : %d / %d\n", prefix, l.btime, l.binc);

@@ -11,8 +11,5 @@ bool time_limited(const Engine& e);
 bool time_up(const Engine& e);
 void ponder_hit(Engine& e);
 
-// Milliseconds from start to now on the 32-bit millisecond clock, right
-// across its wrap (every 49.7 days): the difference is taken modulo 2^32.
-inline int32_t ms_between(int32_t start, int32_t now) { return int32_t(uint32_t(now) - uint32_t(start)); }
 // The search's elapsed time brought up to date from the clock.
 void update_elapsed(Engine& e);

@@ -203,6 +203,86 @@ TEST(SyzygyDamaged, AFifoNamedLikeATableIsLeftAlone) {
     }
 }
 
+// Header damage found in use: one byte of KQvK.rtbz passed every check of
+// the time, the load blamed KPvK.rtbz (whose probes reach KQvK through
+// promotions) and kept the damaged file, and the next resize of the hash
+// table died of the heap it had corrupted. Three bytes of KNvKP.rtbz did
+// the same at the first probe. Both are named at loading now, and the
+// engine searches, resizes and quits with status 0.
+TEST(SyzygyDamaged, HeaderDamageIsNamedAtLoadingAndTheHeapStaysWhole) {
+    struct Case {
+        const char* file;
+        std::function<void(Bytes&)> damage;
+        const char* fen;
+    } cases[] = {
+        {"KQvK.rtbz", [](Bytes& d) { d[55] = char(0xe9); }, "8/8/3Q4/k7/4K3/8/8/8 w - - 0 1"},
+        {"KNvKP.rtbz", [](Bytes& d) { d[39] = char(0x17), d[49] = char(0xb4), d[120] = char(0x92); },
+         "8/8/8/8/2k5/8/1p6/1N2K3 w - - 0 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scratch tables;
+        tables.damage(c.file, c.damage);
+        Session s;
+        s.send("uci");
+        s.send("setoption name SyzygyPath value " + tables.path.string());
+        s.send("isready");
+        ASSERT_TRUE(s.wait_for("readyok"));
+        int named = 0;
+        for (const std::string& l : s.lines) {
+            named += l.find(std::string("/") + c.file + " (") != std::string::npos;
+            EXPECT_EQ(l.find("KPvK.rtbz"), std::string::npos) << l;
+        }
+        EXPECT_EQ(named, 1);
+        s.send(std::string("position fen ") + c.fen);
+        s.send("go depth 3");
+        ASSERT_TRUE(s.wait_for("bestmove"));
+        s.send("setoption name Hash value 64");
+        s.send("isready");
+        ASSERT_TRUE(s.wait_for("readyok"));
+        EXPECT_EQ(s.quit(), 0);
+    }
+}
+
+// The private folder of links exists only while tables load: a search
+// killed by any signal leaves none behind, and a start-up sweeps the
+// folders of engines that no longer run (by the process number in their
+// name), never one of a running engine.
+TEST(SyzygyFolders, NoneIsLeftBehindAndStaleOnesAreSwept) {
+    const fs::path tmp = fs::temp_directory_path() / ("tavik-folders-" + std::to_string(getpid()));
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const fs::path stale = tmp / ("tavik-tables-" + std::to_string(dead) + "-AbCdEf");
+    const fs::path live = tmp / ("tavik-tables-" + std::to_string(getpid()) + "-AbCdEf");
+    for (const fs::path& f : {stale, live}) {
+        fs::create_directories(f);
+        std::ofstream(f / "KQvK.rtbw") << "x";
+    }
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        Session s;
+        s.send("uci");
+        s.send("setoption name SyzygyPath value " + TABLES.string());
+        s.send("isready");
+        ASSERT_TRUE(s.wait_for("readyok"));
+        s.send("position fen 8/8/3Q4/k7/4K3/8/8/8 w - - 0 1");
+        s.send("go infinite");
+        ASSERT_TRUE(s.wait_for("info depth"));
+        kill(s.child.pid, sig);
+        waitpid(s.child.pid, nullptr, 0);
+        const std::string prefix = "tavik-tables-" + std::to_string(s.child.pid) + "-";
+        for (const auto& entry : fs::directory_iterator(tmp))
+            EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    unsetenv("TMPDIR");
+    fs::remove_all(tmp);
+}
+
 }  // namespace
 
 #endif

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -141,6 +142,33 @@ TEST(BookFile, RefusesWhatIsNoBook) {
 // Book words to moves: castling written king-takes-rook (and as the king's
 // step) becomes the engine's castling, promotions keep their piece, and what
 // the position does not allow is no move.
+// A book of gigabytes is opened without reading it whole (a sparse 4 GB
+// file kept "isready" waiting for seconds): its keys are sampled, and a
+// lookup that passes keys out of order reports the book unreadable rather
+// than answer from a disorder the sample missed.
+TEST(BookFile, ALargeBookIsSampledAndItsLookupsCheckTheirPath) {
+    char name[] = "/tmp/tavik-book-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(4) << 30), 0);  // 4 GB of zero keys, sparse
+    // Keys out of order in the middle, where the first step of a search looks.
+    unsigned char high[16] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe, 0, 0, 0, 1, 0, 0, 0, 0};
+    ASSERT_EQ(pwrite(fd, high, 16, (off_t(4) << 30) / 2), 16);
+    close(fd);
+    Book book{};
+    const auto started = std::chrono::steady_clock::now();
+    const BookLoad r = book_open(book, name);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_LT(ms.count(), 1000) << "a whole read of 4 GB";
+    BookEntry entries[4];
+    // The search for a small key meets the huge key first, then the zeros on its left: fine;
+    // a search for a key above the huge one finds the zeros beyond it out of order.
+    EXPECT_EQ(book_entries(book, 0xffffffffffffffffULL, entries, 4), -1);
+    book_close(book);
+    std::remove(name);
+}
+
 TEST(BookMove, ConvertsOnlyLegalMoves) {
     auto word = [](const char* from, const char* to, int promotion = 0) {
         const int f = (from[0] - 'a') + 8 * (from[1] - '1'), t = (to[0] - 'a') + 8 * (to[1] - '1');

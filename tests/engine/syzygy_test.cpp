@@ -250,11 +250,35 @@ TEST_F(SyzygyTest, DamagedFilesAreFoundAtLoadingAndLeftOut) {
     } rows[] = {
         {"zeroed after the header", {"KQvKP.rtbw"}, [](Bytes& d) { std::fill(d.begin() + 64, d.end(), 0); },
          "wrong checksum", ""},
-        {"symbol count ff ff", {"KQvK.rtbw"}, [](Bytes& d) { d[36] = d[37] = char(0xff); }, "probing it crashes", ""},
+        {"symbol count ff ff", {"KQvK.rtbw"}, [](Bytes& d) { d[36] = d[37] = char(0xff); },
+         "symbol count out of range", ""},
         {"symbol index past its table", {"KQvK.rtbw"},
-         [](Bytes& d) { d[38] = char(0xfe), d[39] = char(0xff), d[40] = char(0x7f); }, "probing it crashes", ""},
-        {"a symbol made of itself", {"KQvK.rtbw"}, [](Bytes& d) { d[38] = d[39] = d[40] = 0; }, "probing it crashes",
-         ""},
+         [](Bytes& d) { d[38] = char(0xfe), d[39] = char(0xff), d[40] = char(0x7f); },
+         "symbol pairs out of range or in a cycle", ""},
+        {"a symbol made of itself", {"KQvK.rtbw"}, [](Bytes& d) { d[38] = d[39] = d[40] = 0; },
+         "symbol pairs out of range or in a cycle", ""},
+        // Damage found in use: one byte that made the library's allocation
+        // overrun (a heap corrupted at the next resize), and three that made
+        // it corrupt the heap at the first probe.
+        {"one byte of a distance table's pairs", {"KQvK.rtbz"}, [](Bytes& d) { d[55] = char(0xe9); },
+         "symbol pairs out of range or in a cycle", "Syzygy tablebases: 11 WDL and 10 DTZ tables, up to 4 pieces, 1 damaged file left out"},
+        {"three bytes of a pawn table's header", {"KNvKP.rtbz"},
+         [](Bytes& d) { d[39] = char(0x17), d[49] = char(0xb4), d[120] = char(0x92); },
+         "symbol pairs out of range or in a cycle", "Syzygy tablebases: 11 WDL and 10 DTZ tables, up to 4 pieces, 1 damaged file left out"},
+        // Damage past the header: the first block number of the index far
+        // beyond the blocks. The child dies probing KQvK.rtbz itself, which is
+        // tested before KPvK.rtbz, whose distance probes reach it through
+        // promotions: the table named is the damaged one.
+        {"a block number far past the blocks", {"KQvK.rtbz"},
+         [](Bytes& d) { d[686] = d[687] = d[688] = char(0xff), d[689] = char(0x7f); }, "probing it crashes",
+         "Syzygy tablebases: 11 WDL and 10 DTZ tables, up to 4 pieces, 1 damaged file left out"},
+        {"pieces of another material", {"KRvK.rtbw"}, [](Bytes& d) { d[6] = char((d[6] & 0xf0) | 0x5); },
+         "pieces or their order do not fit the material",
+         "Syzygy tablebases: 10 WDL and 11 DTZ tables, up to 4 pieces, 1 damaged file left out"},
+        {"flags of a pawnless table on a pawn table", {"KPvK.rtbw"}, [](Bytes& d) { d[4] = char(d[4] & ~2); },
+         "header flags do not fit the material", ""},
+        {"a block count beyond the file", {"KPvK.rtbw"}, [](Bytes& d) { d[29] = char(0x7f); },
+         "header describes more than the file holds", ""},
         {"another table under its name", {"KQvK.rtbw"},
          [](Bytes& d) {
              std::ifstream in(TABLES + "/KRvK.rtbw", std::ios::binary);
@@ -326,44 +350,67 @@ TEST_F(SyzygyTest, FilesThatAreNoRegularFilesAreNeverOpened) {
     EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3RK3 w - - 0 1")), WDL_WIN);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// A file that was sound at loading and is overwritten before its first probe
-// (the library maps it then): the probe faults by a wild read, by a failed
-// assertion (abort) or by endless recursion that exhausts the stack; the
-// guard turns each into SYZYGY_FAULT and every table is off until the next
-// load. (The sanitizer's allocator stops the program at the library's absurd
-// allocation first, so this runs without it.)
-TEST_F(SyzygyTest, FilesDamagedAfterLoadingFaultTheProbeNotTheProcess) {
-    using Bytes = std::vector<char>;
+// A table file replaced after loading, before any search has probed it: the
+// library maps what was checked at loading, so the probe answers as before
+// and nothing of the new file is read (an empty file or a link to /dev/zero
+// made the library exit, a FIFO hung it).
+TEST_F(SyzygyTest, FilesReplacedAfterLoadingAreNotRead) {
     struct Row {
         const char* what;
-        const char* file;
-        const char* fen;
-        std::function<void(Bytes&)> damage;
+        std::function<void(const std::string&)> replace;
     } rows[] = {
-        {"garbage after the header", "KQvK.rtbw", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
-         [](Bytes& d) {
-             for (size_t i = 8; i < d.size(); ++i) d[i] = char((i * 37) & 255);
-         }},
-        {"symbol count ff ff", "KQvK.rtbw", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
-         [](Bytes& d) { d[36] = d[37] = char(0xff); }},
-        {"a symbol made of itself (endless recursion)", "KQvK.rtbw", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
-         [](Bytes& d) { d[38] = d[39] = d[40] = 0; }},
+        {"an empty file", [](const std::string& f) { std::ofstream(f + ".new"); std::rename((f + ".new").c_str(), f.c_str()); }},
+        {"a folder", [](const std::string& f) { std::remove(f.c_str()); mkdir(f.c_str(), 0700); }},
+        {"a link to /dev/zero", [](const std::string& f) { std::remove(f.c_str()); ASSERT_EQ(symlink("/dev/zero", f.c_str()), 0); }},
+        {"a FIFO", [](const std::string& f) { std::remove(f.c_str()); ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
+        {"nothing (deleted)", [](const std::string& f) { std::remove(f.c_str()); }},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;
-        for (const char* f : {"KQvK.rtbw", "KRvK.rtbw", "KPvK.rtbw", "KQvKP.rtbw"}) folder.copy(f);
+        for (const char* f : {"KQvK.rtbw", "KRvK.rtbw", "KPvK.rtbw", "KPvK.rtbz", "KQvKP.rtbw", "KQvKP.rtbz"})
+            folder.copy(f);
         ASSERT_TRUE(syzygy_load(folder.path.c_str()).ok) << row.what;
-        Bytes d = folder.read(row.file);
-        row.damage(d);
-        std::fstream(folder.path + "/" + row.file, std::ios::binary | std::ios::in | std::ios::out)
-            .write(d.data(), std::streamsize(d.size()));
-        EXPECT_EQ(syzygy_probe_wdl(position_of(row.fen)), SYZYGY_FAULT) << row.what;
-        EXPECT_EQ(syzygy_largest(), 0) << row.what;
-        EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3RK3 w - - 0 1")), SYZYGY_FAILED) << row.what;
-        ASSERT_EQ(syzygy_load(TABLES.c_str()).largest, 4) << row.what;
-        EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), WDL_WIN) << row.what;
+        for (const char* f : {"KQvKP.rtbw", "KQvKP.rtbz", "KPvK.rtbw"}) row.replace(folder.path + "/" + f);
+        EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/2p5/3QK3 w - - 0 1")), WDL_WIN) << row.what;
+        EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")), WDL_WIN) << row.what;
+        Position pos = position_of("8/8/8/8/8/2k5/2p5/3QK3 w - - 0 1");
+        MoveList list;
+        MoveEntry storage[MAX_MOVES];
+        movelist_init(list, storage, pos);
+        generate_moves(list);
+        SyzygyRoot root;
+        EXPECT_EQ(syzygy_filter_root(pos, true, list, root), 0) << row.what;
+        EXPECT_EQ(root.wdl, WDL_WIN) << row.what;
     }
+    // No private folder of this process is left once the tables are open.
+    const std::string prefix = "tavik-tables-" + std::to_string(getpid()) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+        EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A file cut short in place while mapped: the probe that reads past its new
+// end faults, the guard turns it into SYZYGY_FAULT, and the tables stay off
+// for the rest of the run (the fault may have left the heap damaged), also
+// when a path is set again.
+TEST_F(SyzygyTest, AFaultInAProbeSwitchesTheTablesOffForGood) {
+    ScratchFolder folder;
+    for (const char* f : {"KQvK.rtbw", "KRvK.rtbw", "KPvK.rtbw", "KQvKP.rtbw"}) folder.copy(f);
+    ASSERT_TRUE(syzygy_load(folder.path.c_str()).ok);
+    ASSERT_EQ(truncate((folder.path + "/KQvKP.rtbw").c_str(), 0), 0);
+    int result = SYZYGY_FAILED;
+    // Positions of the table until one reads a block beyond the new end.
+    for (const char* fen : {"4k3/8/8/8/8/8/2p5/3QK3 w - - 0 1", "8/8/8/3k4/8/8/6p1/K2Q4 b - - 0 1",
+                            "7k/8/8/8/8/8/p7/4KQ2 w - - 0 1", "1k6/8/8/8/4Q3/8/6p1/4K3 b - - 0 1"})
+        if ((result = syzygy_probe_wdl(position_of(fen))) == SYZYGY_FAULT) break;
+    EXPECT_EQ(result, SYZYGY_FAULT);
+    EXPECT_EQ(syzygy_largest(), 0);
+    EXPECT_EQ(syzygy_probe_wdl(position_of("4k3/8/8/8/8/8/8/3RK3 w - - 0 1")), SYZYGY_FAILED);
+    const SyzygyLoad again = syzygy_load(TABLES.c_str());
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.largest, 0);
+    EXPECT_STREQ(again.message,
+                 "Error: the Syzygy tables are off after a fault in a table file; restart the engine to use them");
 }
 #endif
 

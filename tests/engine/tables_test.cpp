@@ -47,6 +47,21 @@ TEST(TableMemory, LimitKeepsWithinWhatIsAvailable) {
             << r.physical_mb << " " << r.available_mb;
 }
 
+// In a control group the margins are in proportion to the group's limit: a
+// quarter of it, an eighth of the room left in it, so that a small group
+// still gets tables of tens of megabytes (a 256 MB group got 2 MB).
+TEST(TableMemory, AGroupLeavesAQuarterOfItsOwnLimit) {
+    struct Row {
+        uint64_t limit_mb, room_mb;
+        uint32_t tables_mb;
+    } rows[] = {
+        {256, 0, 192}, {256, 240, 192}, {64, 60, 48}, {64, 40, 35}, {512, 500, 384}, {4096, 4000, 3072},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(memory_limit_for(r.limit_mb << 20, r.room_mb << 20, true), r.tables_mb)
+            << r.limit_mb << " " << r.room_mb;
+}
+
 struct LimitedEngine : testing::Test {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     Engine& e = *engine;

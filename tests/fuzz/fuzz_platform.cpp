@@ -141,6 +141,7 @@ void* allocate_table(size_t bytes) {
 
 // The memory is not told: the table ceiling above plays a small machine.
 uint64_t physical_memory() { return 0; }
+bool memory_is_group_limit() { return false; }
 uint64_t available_memory() { return 0; }
 
 // calloc'ed tables need no faulting in ahead of use.

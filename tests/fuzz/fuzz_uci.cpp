@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Engine& e = engine;
     fuzz_engine_begin(e, PROTOCOL_UCI);
     for (;;) {
-        const ReadStatus status = read_line(e.reader, e.input_line, INPUT_LINE_SIZE);
+        const ReadStatus status = read_line(e.input.reader, e.input.line, INPUT_LINE_SIZE);
         if (status == ReadStatus::Eof) break;
-        e.line_too_long = status == ReadStatus::TooLong;
+        e.input.line_too_long = status == ReadStatus::TooLong;
         const bool go_on = uci_execute_line(e);
         check_position(e.position);
         FUZZ_REQUIRE(e.stop_search && !e.searching);

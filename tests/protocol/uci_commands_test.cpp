@@ -30,7 +30,7 @@ struct CommandsTest : testing::Test {
         free_pawn_cache(e);
     }
     void line(const char* text) {
-        std::snprintf(e.input_line, sizeof e.input_line, "%s", text);
+        std::snprintf(e.input.line, sizeof e.input.line, "%s", text);
         uci_handle_line(e);
     }
     uint64_t start_key() {
@@ -115,8 +115,16 @@ TEST_F(CommandsTest, SearchmovesTakesLegalMovesToTheNextWordOfGo) {
     EXPECT_EQ(root.begin[1].score, 0);
 }
 
+TEST_F(CommandsTest, SearchmovesSkipsWhatIsNoLegalMoveAndEndsAtACommandWord) {
+    line("go searchmoves e2e5 e2e4 moves d2d4");
+    EXPECT_TRUE(e.limits.searchmoves_given);
+    EXPECT_EQ(e.ply_frames[0].moves.count, 1);
+    EXPECT_EQ(e.position.undo_count, 0);
+    EXPECT_FALSE(e.stop_search);
+}
+
 TEST_F(CommandsTest, SearchmovesWithoutALegalMoveLeavesTheWholeRoot) {
-    line("go searchmoves e2e5 e2e4");
+    line("go searchmoves e2e5 x");
     EXPECT_FALSE(e.limits.searchmoves_given);
     EXPECT_FALSE(e.stop_search);
 }
@@ -170,19 +178,19 @@ TEST_F(CommandsTest, CommandsThatWouldDisturbASearchAreHeldBack) {
     EXPECT_FALSE(e.stop_search);
     for (const char* held : {"position startpos moves d2d4", "setoption name MultiPV value 3", "printposition",
                              "ucinewgame"}) {
-        ASSERT_TRUE(take_deferred_line(e));
-        EXPECT_STREQ(e.input_line, held);
+        ASSERT_TRUE(take_deferred_line(e.input, diagnostic_prefix(e)));
+        EXPECT_STREQ(e.input.line, held);
     }
-    EXPECT_FALSE(take_deferred_line(e));
+    EXPECT_FALSE(take_deferred_line(e.input, diagnostic_prefix(e)));
     line("stop");
     EXPECT_TRUE(e.stop_search);
 }
 
 TEST_F(CommandsTest, AnOverlongLineIsRefusedWhole) {
-    e.line_too_long = true;
+    e.input.line_too_long = true;
     line("go depth 3");
     EXPECT_TRUE(e.stop_search);
-    EXPECT_FALSE(e.line_too_long);
+    EXPECT_FALSE(e.input.line_too_long);
     line("go depth 3");
     EXPECT_FALSE(e.stop_search);
 }

@@ -28,8 +28,8 @@ struct OptionsTest : testing::Test {
     }
     // The tokens after "setoption", as the command loop hands them over.
     bool set(const char* rest) {
-        std::snprintf(e.input_line, sizeof e.input_line, "%s", rest);
-        Tokenizer t = tokenize(e.input_line);
+        std::snprintf(e.input.line, sizeof e.input.line, "%s", rest);
+        Tokenizer t = tokenize(e.input.line);
         return setoption(e, t);
     }
     // set, and what it printed.

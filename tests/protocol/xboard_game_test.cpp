@@ -42,7 +42,7 @@ struct XboardFixture : testing::Test {
     std::string run(std::initializer_list<const char*> lines) {
         testing::internal::CaptureStdout();
         for (const char* line : lines) {
-            std::strcpy(e.input_line, line);
+            std::strcpy(e.input.line, line);
             xboard_handle_line(e);
         }
         std::fflush(stdout);

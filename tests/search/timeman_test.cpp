@@ -13,30 +13,30 @@ namespace {
 
 constexpr const char* BLACK_FEN = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
 
-TEST(TimeAllocation, BudgetAndReserve) {
+TEST(TimeAllocation, Budget) {
     struct Row {
         const char* name;
         bool black;
         int time, inc, movestogo, movetime;
         bool given;
-        int budget, reserve;
+        int budget;
     } rows[] = {
         // The clock less one Move Overhead of 30 ms, over 30 moves of sudden death.
-        {"clock only", false, 60000, 0, 0, 0, true, 1999, 499},
-        {"moves to go and increment", false, 60000, 1000, 9, 0, true, 6497, 1874},
-        {"one move to go", false, 60000, 0, 1, 0, true, 29985, 7496},
-        {"negative moves to go counts as none", false, 60000, 0, -1, 0, true, 1999, 499},
-        {"little time, big increment: capped", false, 100, 1000, 0, 0, true, 65, 266},
-        {"the cap keeps at least 1 ms", false, 20, 0, 0, 0, true, 1, 0},
-        {"empty clock moves at once", false, 0, 0, 0, 0, true, 1, 0},
-        {"negative clock moves at once", false, -500, 1000, 0, 0, true, 1, 250},
-        {"movetime less the overhead", false, 0, 0, 0, 1000, false, 970, 242},
-        {"tiny movetime", false, 0, 0, 0, 10, false, 1, 0},
+        {"clock only", false, 60000, 0, 0, 0, true, 1999},
+        {"moves to go and increment", false, 60000, 1000, 9, 0, true, 6497},
+        {"one move to go", false, 60000, 0, 1, 0, true, 29985},
+        {"negative moves to go counts as none", false, 60000, 0, -1, 0, true, 1999},
+        {"little time, big increment: capped", false, 100, 1000, 0, 0, true, 65},
+        {"the cap keeps at least 1 ms", false, 20, 0, 0, 0, true, 1},
+        {"empty clock moves at once", false, 0, 0, 0, 0, true, 1},
+        {"negative clock moves at once", false, -500, 1000, 0, 0, true, 1},
+        {"movetime less the overhead", false, 0, 0, 0, 1000, false, 970},
+        {"tiny movetime", false, 0, 0, 0, 10, false, 1},
         // Both limits: the earlier one wins, whichever it is.
-        {"a nearly empty clock beats a long movetime", false, 100, 0, 0, 3000, true, 2, 0},
-        {"a short movetime beats a long clock", false, 60000, 0, 0, 1000, true, 970, 242},
-        {"black reads its own clock", true, 60000, 0, 0, 0, true, 1999, 499},
-        {"no clock: no limit", false, 0, 0, 0, 0, false, 0, 0},
+        {"a nearly empty clock beats a long movetime", false, 100, 0, 0, 3000, true, 2},
+        {"a short movetime beats a long clock", false, 60000, 0, 0, 1000, true, 970},
+        {"black reads its own clock", true, 60000, 0, 0, 0, true, 1999},
+        {"no clock: no limit", false, 0, 0, 0, 0, false, 0},
     };
     for (const Row& r : rows) {
         Engine& e = fresh_engine(r.black ? BLACK_FEN : START_FEN);
@@ -53,7 +53,6 @@ TEST(TimeAllocation, BudgetAndReserve) {
         l.movetime = r.movetime;
         allocate_time(e);
         EXPECT_EQ(l.budget, r.budget) << r.name;
-        EXPECT_EQ(l.reserve, r.reserve) << r.name;
     }
 }
 
@@ -112,16 +111,14 @@ TEST(TimeAllocation, TheClockIsSpentButLastsTheGame) {
     EXPECT_GT(clock_after(1000, 10, 500), 0);
 }
 
-TEST(TimeAllocation, InfiniteKeepsBudgetAndReserve) {
+TEST(TimeAllocation, InfiniteKeepsTheBudget) {
     Engine& e = fresh_engine(START_FEN);
     e.limits.infinite = 1;
     e.limits.wtime = 60000;
     e.limits.time_given[WHITE] = 1;
     e.limits.budget = 123;
-    e.limits.reserve = 45;
     allocate_time(e);
     EXPECT_EQ(e.limits.budget, 123);
-    EXPECT_EQ(e.limits.reserve, 45);
 }
 
 TEST(TimeAllocation, DebugLinesUnderUci) {

@@ -98,18 +98,30 @@ bool go_word_or_end_next(const Tokenizer& t) {
     return *p == 0;
 }
 
+// Whether the next token is any command word, or there is none: the end of
+// a list of moves inside "go".
+bool command_word_or_end_next(const Tokenizer& t) {
+    for (int w = 0; w < WORD_COUNT; ++w)
+        if (next_token_is(t, WORDS[w])) return true;
+    return go_word_or_end_next(t);
+}
+
+// Whether a word is one of go's own: its limits and keywords.
+bool is_go_word(int word) { return word >= PONDER && word <= SEARCHMOVES; }
+
 // Fills the root list with the legal moves named by the tokens up to the
-// next word of "go" (duplicates once). The first illegal token ends the
-// list; an empty list leaves the search free to consider every move.
+// next command word (duplicates once). A token that is no legal move is
+// reported and skipped; an empty list leaves the search free to consider
+// every move.
 void read_searchmoves(Engine& e, Tokenizer& t) {
     MoveList& root = e.ply_frames[0].moves;
     movelist_init(root, e.move_store, e.position);
-    while (!go_word_or_end_next(t)) {
+    while (!command_word_or_end_next(t)) {
         const char* token = next_token(t);
         Move m = parse_legal_move(token, e.position);
         if (m == MOVE_INVALID) {
             std::printf("info string Error: illegal move %s\n", token);
-            break;
+            continue;
         }
         bool listed = false;
         for (const MoveEntry* entry = root.begin; entry != root.end; ++entry) listed |= entry->move == m;
@@ -160,7 +172,9 @@ bool uci_execute_line(Engine& e) {
             reset_search_state(e);
             continue;
         }
-        if (!take_deferred_line(e)) return !e.input_closed;  // after the end of input nothing more can arrive
+        // After the end of input the engine ends with the search: the
+        // commands held back would only answer nobody.
+        if (e.input.closed || !take_deferred_line(e.input, diagnostic_prefix(e))) return !e.input.closed;
         uci_handle_line(e);
     }
 }
@@ -178,9 +192,9 @@ bool uci_execute_line(Engine& e) {
     uci_back_tables(e);
     print_uci_identity();
     for (;;) {
-        ReadStatus status = read_line(e.reader, e.input_line, INPUT_LINE_SIZE);
+        ReadStatus status = read_line(e.input.reader, e.input.line, INPUT_LINE_SIZE);
         if (status == ReadStatus::Eof) quit_engine(e);
-        e.line_too_long = status == ReadStatus::TooLong;
+        e.input.line_too_long = status == ReadStatus::TooLong;
         if (!uci_execute_line(e) || output_failed()) quit_engine(e);
     }
 }
@@ -188,18 +202,25 @@ bool uci_execute_line(Engine& e) {
 // Executes the commands of input_line, also when called from the polling of
 // a running search; what would disturb that search is queued for after it.
 void uci_handle_line(Engine& e) {
-    if (e.line_too_long) {
-        e.line_too_long = false;
+    if (e.input.line_too_long) {
+        e.input.line_too_long = false;
         std::printf("info string Error: line too long\n");
         return;
     }
-    Tokenizer t = tokenize(e.input_line);
-    bool in_go = false;  // go's words follow: any other word is skipped
+    Tokenizer t = tokenize(e.input.line);
+    // Once "go" is read only go's words follow: any other word is skipped with
+    // a line, so that nothing in a go line changes the position or runs
+    // another command. Go's words without a "go" are no command at all.
+    bool in_go = false;
     while (const char* token = next_token(t)) {
         int word = word_index(token);
-        if (in_go && word == WORD_COUNT) continue;
+        if (in_go && !is_go_word(word)) {
+            std::printf("info string Error: not a word of go, ignored: %s\n", token);
+            continue;
+        }
+        if (!in_go && is_go_word(word)) word = WORD_COUNT;
         if (e.searching && must_wait_for_search(word, token)) {
-            defer_command(e, token, t.cursor);
+            defer_command(e.input, diagnostic_prefix(e), token, t.cursor);
             return;
         }
         switch (word) {
@@ -248,8 +269,7 @@ void uci_handle_line(Engine& e) {
             e.limits.infinite = 1;
             break;
         case SEARCHMOVES:
-            // The running search walks the root list: it is not rewritten under it.
-            if (!e.searching) read_searchmoves(e, t);
+            read_searchmoves(e, t);
             break;
         case DEBUG: {
             const char* value = next_token(t);
@@ -271,6 +291,9 @@ void uci_handle_line(Engine& e) {
             const char* value = next_token(t);
             int32_t number = parse_int(value);
             if (word == DEPTH && number > MAX_DEPTH_LIMIT) number = MAX_DEPTH_LIMIT;
+            // No time at all is a limit too: the answer comes at once, as
+            // on an empty clock, never a search without end.
+            if (word == MOVETIME && number < 0) number = 1;
             *limit_field(e, word) = number;
             if (word == WTIME) e.limits.time_given[WHITE] = 1;
             if (word == BTIME) e.limits.time_given[BLACK] = 1;

@@ -119,7 +119,7 @@ void new_game(Engine& e) {
     e.fen_version = e.option_fen_version;
     SearchLimits& l = e.limits;
     l.wtime = l.btime = l.winc = l.binc = l.movestogo = 0;
-    l.start_time = l.elapsed = l.budget = l.reserve = 0;
+    l.start_time = l.elapsed = l.budget = 0;
     if (g.move_time == 0)
         start_clocks_at_level(g);
     else
@@ -265,7 +265,7 @@ void switch_clocks(Engine& e, int colour, int32_t t) {
     }
     if (clock.running)
         clock.time_left =
-            saturated(int64_t(clock.time_left) + level.increment - int32_t(uint32_t(t) - uint32_t(e.limits.start_time)));
+            saturated(int64_t(clock.time_left) + level.increment - ms_between(e.limits.start_time, t));
     clock.running = false;
     g.clock[other(colour)].running = true;
     e.limits.start_time = t;
@@ -348,12 +348,12 @@ void xboard_usermove(Engine& e, Tokenizer& args) {
 
 void xboard_handle_line(Engine& e) {
     XboardGame& g = *e.xboard_game;
-    if (e.line_too_long) {
-        e.line_too_long = false;
+    if (e.input.line_too_long) {
+        e.input.line_too_long = false;
         std::printf("Error (line too long)\n");
         return;
     }
-    Tokenizer args = tokenize(e.input_line);
+    Tokenizer args = tokenize(e.input.line);
     const char* word = next_token(args);
     if (!word) return;
     int command = 0;
@@ -381,7 +381,7 @@ void xboard_handle_line(Engine& e) {
                 // commands held back, each ping in its turn. The number goes
                 // back as it came, whatever its size.
                 if (e.searching && g.mode == XboardMode::Thinking)
-                    defer_command(e, word, n);
+                    defer_command(e.input, diagnostic_prefix(e), word, n);
                 else
                     std::printf("pong %s\n", n);
             }
@@ -422,7 +422,14 @@ void xboard_handle_line(Engine& e) {
             break;
         case LEVEL: set_level(e, args); break;
         case ST:
-            if (const char* n = next_token(args)) g.move_time = seconds_ms(n);
+            // A negative time per move is refused: the clocks stay as they are.
+            if (const char* n = next_token(args)) {
+                const int32_t ms = seconds_ms(n);
+                if (ms < 0)
+                    std::printf("Error (st takes 0 or more seconds): %s\n", n);
+                else
+                    g.move_time = ms;
+            }
             break;
         case SD:
             if (const char* n = next_token(args)) e.limits.depth = parse_int(n);
@@ -447,7 +454,7 @@ void xboard_handle_line(Engine& e) {
         case EGTPATH:
             // The tables cannot change under a running search's probes.
             if (e.searching) {
-                defer_command(e, word, args.cursor);
+                defer_command(e.input, diagnostic_prefix(e), word, args.cursor);
                 break;
             }
             set_egtpath(e, args);
@@ -474,13 +481,13 @@ void xboard_handle_line(Engine& e) {
             // The search's moves are made on the engine's position: a debug
             // command waits for the search to end.
             if (e.searching && is_debug_command(word)) {
-                defer_command(e, word, args.cursor);
+                defer_command(e.input, diagnostic_prefix(e), word, args.cursor);
                 break;
             }
             if (debug_command(e, word, args, &g.position)) break;
             if (g.bare_moves && has_move_shape(word)) {
                 // The whole line is the move: "usermove" without its word.
-                Tokenizer move = tokenize(e.input_line);
+                Tokenizer move = tokenize(e.input.line);
                 xboard_usermove(e, move);
                 break;
             }
@@ -495,9 +502,9 @@ namespace {
 // the interface can no longer be written to (nobody is left to answer).
 bool read_input(Engine& e) {
     if (output_failed()) return false;
-    const ReadStatus status = read_line(e.reader, e.input_line, INPUT_LINE_SIZE - 1);
+    const ReadStatus status = read_line(e.input.reader, e.input.line, INPUT_LINE_SIZE - 1);
     if (status == ReadStatus::Eof) return false;
-    e.line_too_long = status == ReadStatus::TooLong;
+    e.input.line_too_long = status == ReadStatus::TooLong;
     return true;
 }
 
@@ -525,7 +532,7 @@ bool run_search(Engine& e) {
         g.pending_tt_mb = g.pending_eval_cache_mb = g.pending_pawn_cache_mb = 0;
     }
     xboard_back_tables(e);
-    while (take_deferred_line(e)) xboard_handle_line(e);
+    while (!e.input.closed && take_deferred_line(e.input, diagnostic_prefix(e))) xboard_handle_line(e);
     return searched;
 }
 
@@ -557,7 +564,7 @@ void think(Engine& e) {
     }
     if (clock.running) {
         int32_t t = now_ms();
-        int64_t left = int64_t(clock.time_left) - int32_t(uint32_t(t) - uint32_t(e.limits.start_time));
+        int64_t left = int64_t(clock.time_left) - ms_between(e.limits.start_time, t);
         clock.time_left = int32_t(std::max<int64_t>(left, INT32_MIN));
         e.limits.start_time = t;
     }
@@ -636,8 +643,8 @@ void xboard_loop(bool ignore_sigint) {
 bool xboard_open(Engine& e) {
     do {
         if (!read_input(e)) return false;
-    } while (!e.line_too_long && starts_with_word(e.input_line, "xboard"));
-    if (!starts_with_word(e.input_line, "protover")) xboard_protocol_1(e);
+    } while (!e.input.line_too_long && starts_with_word(e.input.line, "xboard"));
+    if (!starts_with_word(e.input.line, "protover")) xboard_protocol_1(e);
     xboard_handle_line(e);
     return true;
 }
@@ -657,5 +664,5 @@ bool xboard_step(Engine& e) {
             analyze(e);
             break;
     }
-    return !e.input_closed;
+    return !e.input.closed;
 }
