@@ -14,6 +14,7 @@
 #include "moves/makemove.h"
 #include "moves/move_text.h"
 #include "protocol/xboard/features.h"
+#include "protocol/xboard/clock.h"
 #include "protocol/xboard/xboard.h"
 #include "search/tt.h"
 

@@ -7,6 +7,7 @@
 #include "moves/makemove.h"
 #include "moves/move_text.h"
 #include "moves/movegen.h"
+#include "protocol/xboard/clock.h"
 #include "protocol/xboard/xboard.h"
 #include "search/line.h"
 #include "search/timeman.h"

@@ -36,11 +36,4 @@ DrawState game_draw_state(const Position& pos);
 
 // The opponent's move (the rest of a "usermove" line).
 void xboard_usermove(Engine& e, Tokenizer& args);
-// Clock bookkeeping for a move just chosen by colour, before it is made.
-void clock_after_move(Engine& e, int colour);
-// The game clocks copied into the search limits before thinking or pondering.
-void limits_from_clocks(Engine& e);
-// Notes the clocks as those of the game's current ply (after a move is made,
-// and whenever the clocks or the game are set anew).
-void record_clocks(XboardGame& g);
 
