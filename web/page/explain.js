@@ -197,6 +197,8 @@ function hangingPiece(f) {
   if (!role || see(take.before, take.move) <= 0) return null;
   const kept = keptMaterial(f.line, f.mover, 2);
   if (!kept || kept.tally.net < 1 || !kept.tally.lost.includes(role)) return null;
+  // A rook for a minor piece is losing the exchange, which says more.
+  if (materialWords(kept.tally).startsWith('the exchange')) return null;
   if (take.move.to === played.move.to) return `puts the ${role} on ${makeSquare(take.move.to)} where ${take.san} wins it`;
   return `leaves ${pieceOn(role, take.move.to)} to ${take.san}`;
 }
