@@ -288,7 +288,7 @@ function materialLost(f) {
 // The engine's better move wins material on its own line and keeps it,
 // which the move played does not.
 function winMissed(f) {
-  const best = keptMaterial(f.best.plies, f.mover, 2);
+  const best = keptMaterial(f.best.plies, f.mover, 2, 8);
   if (!best || best.tally.net > -1 || !best.tally.won.length) return null;
   const played = keptMaterial(f.line, f.mover, 2);
   // The move played may win something too: the better line must win at

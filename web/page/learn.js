@@ -24,7 +24,7 @@ function el(tag, attrs = {}, text = '') {
 // A version-1 library record's text as the fields of an entry.
 function readOldPgn(pgn) {
   const r = importPgn(pgn);
-  if (!r.game) throw new Error(r.error ? r.error.message || String(r.error) : 'not a game');
+  if (!r.game) throw new Error(r.error ? `line ${r.error.line}: ${r.error.reason}` : 'not a game');
   const g = r.game;
   return { startFen: g.startFen, chess960: !!g.chess960, ucis: g.ucis, result: g.result || '*' };
 }

@@ -38,7 +38,8 @@ export function readEntry(raw) {
   e.chess960 = raw.chess960 === true;
   e.ucis = Array.isArray(raw.ucis) ? raw.ucis.filter((u) => typeof u === 'string') : [];
   if (raw.notes && typeof raw.notes === 'object') e.notes = raw.notes;
-  const problem = replayProblem(e.startFen, e.ucis);
+  // A record whose text could not be read when it was migrated says why.
+  const problem = typeof raw.unplayable === 'string' && !e.ucis.length ? raw.unplayable.slice(0, 200) : replayProblem(e.startFen, e.ucis);
   if (problem) {
     if (!e.pgn) return { error: `its moves do not replay (${problem}) and it has no text to keep` };
     e.unplayable = problem;
@@ -204,8 +205,9 @@ export function migrateV1(old, id, readOld) {
     const fields = readOld(base.pgn);
     return { ...fields, ...Object.fromEntries(Object.entries(base).filter(([, v]) => v !== undefined && v !== null)) };
   } catch (err) {
-    // Kept as its text: readEntry marks it as not replaying.
-    return { ...base, result: '*', colour: base.colour || 'white', startFen: '', ucis: [], migrationError: String(err.message || err) };
+    // Kept as its text, marked with the reason; the result its tag gives.
+    const tag = base.pgn.match(/^\[Result "(1-0|0-1|1\/2-1\/2|\*)"\]/m);
+    return { ...base, result: tag ? tag[1] : '*', startFen: '', ucis: [], unplayable: `its moves do not replay (${String(err.message || err)})` };
   }
 }
 

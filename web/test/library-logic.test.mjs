@@ -35,9 +35,10 @@ test('a version-1 record keeps its text, its date and colour; one the reader ref
   };
   const good = migrateV1({ pgn: '1. e4 0-1', date: '2026-12-01T09:00:00Z', colour: 'black' }, 7, readOld);
   assert.deepEqual(readEntry(good).entry, { id: 7, date: '2026-12-01T09:00:00.000Z', colour: 'black', result: '0-1', level: null, elo: null, timeControl: '', opening: "King's Pawn", accuracy: null, pgn: '1. e4 0-1', startFen: START, chess960: false, ucis: ['e2e4'] });
-  const bad = readEntry(migrateV1({ pgn: 'garbage', date: '2026-12-01T09:00:00Z' }, 8, readOld)).entry;
-  assert.equal(bad.pgn, 'garbage');
-  assert.equal(bad.unplayable, 'its start position is not a valid FEN');
+  const bad = readEntry(migrateV1({ pgn: '[Result "1-0"]\n\ngarbage', date: '2026-12-01T09:00:00Z', colour: 'white' }, 8, readOld)).entry;
+  assert.deepEqual([bad.pgn, bad.result, bad.unplayable], ['[Result "1-0"]\n\ngarbage', '1-0', 'its moves do not replay (not a game)']);
+  // Without a colour it is refused, with the reason, and stays in the store.
+  assert.equal(readEntry(migrateV1({ pgn: 'garbage', date: '2026-12-01T09:00:00Z' }, 9, readOld)).error, 'the colour played is neither white nor black');
 });
 
 test('statistics per opening and per level, and the rating estimate, match a hand count', () => {
