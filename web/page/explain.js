@@ -3,8 +3,9 @@
 // named only when the engine's own line shows it paying off. Nothing here
 // knows the page.
 import { normalizeMove } from 'chessops/chess';
-import { knightAttacks, kingAttacks, pawnAttacks, bishopAttacks, rookAttacks, attacks } from 'chessops/attacks';
-import { SquareSet } from 'chessops/squareSet';
+// The attack tables and square sets from the package's root, which the
+// page's import map names.
+import { knightAttacks, kingAttacks, pawnAttacks, bishopAttacks, rookAttacks, attacks, SquareSet } from 'chessops';
 import { makeSanAndPlay } from 'chessops/san';
 import { parseUci, makeSquare, squareFile, squareRank } from 'chessops/util';
 
