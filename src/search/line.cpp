@@ -38,7 +38,7 @@ int full_line(Engine& e, const PvLine& line, Move (&out)[MAX_PLY]) {
             m = tt_probe(e, 0).move;
         }
         // A table move may belong to another position of the same key, and
-        // the search's line past a table hit to an older search's frame.
+        // the search's own line, past a table hit, to an older search.
         if (!m || !is_legal_move(pos, m)) break;
         make_move(pos, m);
         out[n++] = m;

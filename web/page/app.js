@@ -5,12 +5,24 @@
 import * as rules from './game.js';
 import { Engine, parseInfo, levels, defaultLevel, levelOptions } from './engine.js';
 import { BoardView } from './board.js';
-import { MoveList } from './movelist.js';
+import { MoveList, spokenSan } from './movelist.js';
 import { Clocks, TIME_CONTROLS, clockText } from './clock.js';
 import { EvalBar, whiteScore } from './evalbar.js';
 import { renderLines } from './lines.js';
 import { Studio } from './studio.js';
 import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.js';
+import { loadCurrent, saveCurrent } from './store.js';
+import { initTabs, showPanel, addPanel } from './tabs.js';
+import { sound, playSound } from './sound.js';
+
+// The person's choices, kept across visits.
+const SETTINGS_KEY = 'tavik.settings';
+const settings = { boardTheme: 'green', pieceSet: 'standard', autoQueen: false, premoves: true, muted: false, boardSize: null };
+try { Object.assign(settings, JSON.parse(localStorage.getItem(SETTINGS_KEY)) || {}); } catch { /* defaults */ }
+function saveSettings() {
+  try { localStorage.setItem(SETTINGS_KEY, JSON.stringify(settings)); } catch { /* this visit only */ }
+}
+sound.muted = !!settings.muted;
 
 const $ = (id) => document.getElementById(id);
 const other = (c) => (c === 'white' ? 'black' : 'white');
@@ -44,14 +56,30 @@ const app = {
 };
 
 const view = new BoardView($('board'), {
-  canStart: (square) => !app.busy && mayMove() && rules.ownPiece(shownPos(), square),
-  targets: (square) => rules.targetsFrom(shownPos(), square),
+  canStart: (square) => !app.busy && ((mayMove() && rules.ownPiece(shownPos(), square)) || mayPremove(square)),
+  targets: (square) => (mayMove() ? rules.targetsFrom(shownPos(), square) : rules.premoveTargets(livePos(), square)),
   move: (from, to) => personMoves(from, to),
-});
+}, settings.boardTheme);
+
+// A premove: the person's own piece picked up during Tavik's turn in a
+// game; the move is kept and played the moment Tavik has moved, if legal.
+function mayPremove(square) {
+  if (!settings.premoves || !playing() || app.busy || !atEnd() || livePos().turn === app.user) return false;
+  const piece = livePos().board.get(rules.squareOf(square));
+  return !!piece && piece.color === app.user;
+}
 
 const clocks = new Clocks(onFlag, showClocks);
 const evalBar = new EvalBar($('evalbar'));
-const moveList = new MoveList($('moves'), (n) => goTo(n));
+const moveList = new MoveList($('moves'), (node) => {
+  if (app.busy || !node) return;
+  const index = app.game.plies.indexOf(node);
+  if (index >= 0) { goTo(index + 1); return; }
+  // A move of another line: that line goes on the board (in analysis, or
+  // in a loaded game; a game against Tavik has one line).
+  app.cursor = rules.selectNode(app.game, node);
+  afterChange();
+});
 
 const livePos = () => rules.positionAt(app.game);
 const shownPos = () => rules.positionAt(app.game, app.cursor);
@@ -73,18 +101,6 @@ function announce(text) {
   $('announce').textContent = text;
 }
 
-// SAN as it is said: "Nxe5+" is "knight takes e5, check".
-const PIECE_WORDS = { N: 'knight', B: 'bishop', R: 'rook', Q: 'queen', K: 'king' };
-function spokenSan(san) {
-  if (san.startsWith('O-O-O')) return `castles long${san.endsWith('#') ? ', checkmate' : san.endsWith('+') ? ', check' : ''}`;
-  if (san.startsWith('O-O')) return `castles short${san.endsWith('#') ? ', checkmate' : san.endsWith('+') ? ', check' : ''}`;
-  const m = san.match(/^([NBRQK])?([a-h]?[1-8]?)(x)?([a-h][1-8])(?:=([NBRQ]))?([+#])?$/);
-  if (!m) return san;
-  const [, piece, from, takes, to, promotion, check] = m;
-  return [piece ? PIECE_WORDS[piece] : 'pawn', from, takes ? 'takes' : '', to, promotion ? `promotes to ${PIECE_WORDS[promotion]}` : '',
-    check === '#' ? 'checkmate' : check === '+' ? 'check' : ''].filter(Boolean).join(' ');
-}
-
 // Whether the person may move on the board's position now.
 function mayMove() {
   if (app.reviewing) return false;
@@ -96,6 +112,12 @@ function mayMove() {
 // A move made on the board. Returns whether the piece may stay where it
 // was dropped; the board is redrawn from the game in every case.
 function personMoves(from, to) {
+  if (!mayMove() && mayPremove(from)) {
+    app.premove = from === to ? null : { from, to };
+    view.showPremove(app.premove);
+    if (app.premove) announce(`Premove ${from} to ${to}: played when Tavik has moved`);
+    return false;
+  }
   const pos = shownPos();
   const moves = rules.movesFor(pos, from, to, app.game.chess960);
   if (moves.length === 0) {
@@ -108,7 +130,8 @@ function personMoves(from, to) {
   (async () => {
     app.busy = true;
     let move = moves[0];
-    if (moves.length > 1) {
+    if (moves.length > 1 && settings.autoQueen) move = moves.find((m) => m.promotion === 'queen');
+    else if (moves.length > 1) {
       const role = await view.choosePromotion(to, pos.turn);
       move = moves.find((m) => m.promotion === role);
     }
@@ -124,21 +147,27 @@ function personMoves(from, to) {
     }
     app.busy = false;
     if (!move) { await render(); return; }
-    await takeBackTo(n, false);
-    playMove(move, 'person');
+    // In analysis a move from an earlier position is a new variation.
+    if (!app.analysing) await takeBackTo(n, false);
+    playMove(move, 'person', n);
   })();
   return true;
 }
 
 // ---- the game ----
 
-function playMove(move, who) {
-  const pos = livePos();
-  const ply = rules.play(app.game, move);
-  app.cursor = app.game.plies.length;
+function playMove(move, who, n = app.game.plies.length) {
+  const pos = rules.positionAt(app.game, n);
+  const ply = rules.play(app.game, move, n);
+  app.cursor = n + 1;
   app.fenDirty = false;
   $('fen-error').textContent = '';
-  if (!app.analysing) clocks.press(pos.turn);
+  if (!app.analysing) {
+    clocks.press(pos.turn);
+    if (clocks.enabled) ply.clk = Math.round(clocks.remaining(pos.turn));
+  }
+  const end = rules.outcome(app.game, n + 1);
+  playSound(end ? 'end' : ply.san.includes('+') || ply.san.includes('#') ? 'check' : ply.san.includes('x') ? 'capture' : 'move');
   announce(`${who === 'tavik' ? 'Tavik' : colourName(pos.turn)} played ${spokenSan(ply.san)}`);
   afterChange();
 }
@@ -150,14 +179,40 @@ async function afterChange() {
     const end = rules.outcome(app.game);
     if (end) finish(end);
   }
-  await render();
-  if (generation !== app.generation) return;
-  if (app.analysing) { analyse(); return; }
-  if (app.over) return;
-  if (app.pendingSetup) return;
-  if (livePos().turn !== app.user) { tavikMoves(); return; }
-  if (atEnd()) setStatus(`Your move (${colourName(app.user)})`);
+  // The engine is asked before the board's animation is awaited: a hidden
+  // tab runs no animation, and Tavik's clock runs meanwhile.
+  const drawn = render();
+  save();
+  if (app.analysing) analyse();
+  else if (!app.over && !app.pendingSetup && !app.waiting && !app.engineLost) {
+    if (livePos().turn !== app.user) tavikMoves();
+    else if (app.premove) playPremove();
+  }
+  await drawn;
+  if (generation === app.generation && !app.over && !app.analysing && !app.pendingSetup && atEnd() && livePos().turn === app.user) showStatus();
 }
+
+function playPremove() {
+  const { from, to } = app.premove;
+  app.premove = null;
+  view.showPremove(null);
+  const moves = rules.movesFor(livePos(), from, to, app.game.chess960);
+  if (moves.length) playMove(moves.find((m) => m.promotion === 'queen') || moves[0], 'person');
+}
+
+// The game on the board into the browser's storage (after every change,
+// and when the page is hidden or closed, so the clocks are as they stood).
+function save() {
+  if (app.waiting) return;
+  saveCurrent(localStorage, {
+    game: app.game, cursor: app.cursor, user: app.user, bottom: app.bottom, level: app.level, tc: app.tc || null,
+    clocks: { white: Math.round(clocks.remaining('white')), black: Math.round(clocks.remaining('black')), running: clocks.running },
+    over: app.over, analysing: app.analysing, headers: studio ? studio.headers : null,
+  });
+}
+addEventListener('pagehide', save);
+document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') save(); });
+setInterval(() => { if (clocks.running) save(); }, 1000);
 
 function finish(end) {
   app.over = end;
@@ -183,14 +238,25 @@ async function render() {
   app.drawing--;
 }
 
+// The status line says what the position on the board is: an earlier move
+// of the game, how the game ended, whose move it is.
 function showStatus() {
-  if (app.over) { setStatus(app.over.reason, true); return; }
+  if (app.engineLost) return;
+  if (app.waiting) { setStatus('Choose your colour, the level and the time to start'); return; }
   if (!atEnd() && !app.analysing) {
-    setStatus(`${app.cursor ? `Showing move ${app.cursor} of ${app.game.plies.length}` : 'Showing the start'}: End or » goes back to the game`);
+    const where = app.cursor ? `Showing move ${app.cursor} of ${app.game.plies.length}` : 'Showing the start';
+    setStatus(`${where}${app.over ? ` (the game ended: ${app.over.reason})` : ''}: End or » goes back to the game`);
     return;
   }
-  if (app.pendingSetup) return;
-  if (app.analysing) setStatus(`Analysing (${colourName(shownPos().turn)} to move): move for either side`);
+  if (app.over && !app.analysing) { setStatus(app.over.reason, true); return; }
+  if (app.pendingSetup) {
+    const side = colourName(app.pendingSetup.pos.turn);
+    setStatus(`Position checked: who plays ${side}, you or Tavik?`);
+    return;
+  }
+  const end = app.analysing && rules.outcome(app.game, app.cursor);
+  if (end) setStatus(end.reason, true);
+  else if (app.analysing) setStatus(`Analysing (${colourName(shownPos().turn)} to move): move for either side`);
   else if (livePos().turn === app.user) setStatus(`Your move (${colourName(app.user)})`);
   else setStatus('Tavik is thinking…');
 }
@@ -201,7 +267,8 @@ function showClocks() {
     const el = $(id);
     const who = app.analysing ? colourName(colour) : colour === app.user ? `You (${colourName(colour)})` : `Tavik (${colourName(colour)})`;
     el.querySelector('.clock-name').textContent = who;
-    el.querySelector('.clock-time').textContent = clocks.enabled ? clockText(clocks.remaining(colour)) : '';
+    // Analysis has no clocks: a loaded game's or a finished one's are not shown.
+    el.querySelector('.clock-time').textContent = clocks.enabled && !app.analysing ? clockText(clocks.remaining(colour)) : '';
     el.classList.toggle('running', clocks.running === colour);
     el.classList.toggle('flagged', clocks.flagged === colour);
     el.classList.toggle('to-move', livePos().turn === colour && !app.over);
@@ -234,10 +301,16 @@ function levelSetup() {
 async function tavikMoves() {
   const generation = app.generation;
   setStatus('Tavik is thinking…');
+  // Never a go without time: a game with no time control (from a link or a
+  // PGN) takes the chosen one, and a clock is at least a millisecond.
+  if (!app.tc || (!app.tc.movetime && !clocks.enabled)) {
+    app.tc = timeControl();
+    if (!app.tc.movetime) clocks.reset(app.tc.base, app.tc.inc);
+  }
   const tc = app.tc;
   const go = tc.movetime
     ? `go movetime ${tc.movetime}`
-    : `go wtime ${Math.round(clocks.remaining('white'))} btime ${Math.round(clocks.remaining('black'))} winc ${tc.inc} binc ${tc.inc}`;
+    : `go wtime ${Math.max(1, Math.round(clocks.remaining('white')))} btime ${Math.max(1, Math.round(clocks.remaining('black')))} winc ${tc.inc} binc ${tc.inc}`;
   const setup = [
     ...engine.optionLine('UCI_Chess960', app.game.chess960),
     ...engine.optionLine('MultiPV', 1),
@@ -247,11 +320,17 @@ async function tavikMoves() {
     rules.positionCommand(app.game),
   ];
   let score = null;
-  const { best, errors } = await engine.search(setup, go, (text) => {
-    const info = parseInfo(text);
-    if ((info.cp !== undefined || info.mate !== undefined) && !info.bound) score = info;
-  });
-  if (generation !== app.generation || app.over || app.analysing) return;
+  let answer;
+  try {
+    answer = await engine.search(setup, go, (text) => {
+      const info = parseInfo(text);
+      if ((info.cp !== undefined || info.mate !== undefined) && !info.bound) score = info;
+    });
+  } catch (e) {
+    return; // the worker died: onEngineDeath tells the person and starts again
+  }
+  const { best, errors, superseded } = answer;
+  if (superseded || generation !== app.generation || app.over || app.analysing) return;
   if (score) app.tavikScore = score;
   // An error line means the engine is not on the page's position: its
   // move is not played, whatever it is.
@@ -270,7 +349,7 @@ async function takeBackTo(n, redraw = true) {
   app.generation++;
   clocks.stop();
   await engine.stop();
-  app.game.plies.length = n;
+  rules.truncate(app.game, n);
   app.cursor = n;
   if (redraw) afterChange();
 }
@@ -279,7 +358,7 @@ async function newGame(pos, chess960, user, bottom = user) {
   app.busy = true;
   app.generation++;
   await engine.stop();
-  engine.send('ucinewgame');
+  engine.run(['ucinewgame']);
   app.game = rules.newGame(pos, chess960);
   app.cursor = 0;
   app.user = user;
@@ -304,17 +383,22 @@ async function newGame(pos, chess960, user, bottom = user) {
 
 // A game from a PGN or a link, opened for analysis at the position after
 // the first cursor plies: both sides are moved by hand from there.
-async function loadGame(pos, chess960, ucis, cursor = ucis.length) {
+async function loadGame(pos, chess960, ucis, cursor = ucis.length, tree = null) {
   app.busy = true;
   app.generation++;
   clocks.stop();
   await engine.stop();
-  engine.send('ucinewgame');
+  engine.run(['ucinewgame']);
   app.game = rules.newGame(pos, chess960);
-  for (const text of ucis) {
-    const move = rules.moveFromEngine(rules.positionAt(app.game), text);
-    if (!move) break;
-    rules.play(app.game, move);
+  if (tree) {
+    growTree(tree, 0);
+    app.game.plies = rules.mainline(app.game);
+  } else {
+    for (const text of ucis) {
+      const move = rules.moveFromEngine(rules.positionAt(app.game), text);
+      if (!move) break;
+      rules.play(app.game, move);
+    }
   }
   app.cursor = Math.min(cursor, app.game.plies.length);
   app.over = rules.outcome(app.game);
@@ -323,14 +407,128 @@ async function loadGame(pos, chess960, ucis, cursor = ucis.length) {
   app.lines = [];
   $('who-moves').hidden = true;
   evalBar.reset();
-  app.tc = { movetime: 0, base: 0, inc: 0 };
+  // No time control: playing on asks for one (playOnFromHere).
+  app.tc = null;
   clocks.reset(0, 0);
-  app.analysing = true;
-  $('analyse').setAttribute('aria-pressed', 'true');
-  $('analyse').textContent = 'Stop analysis';
+  setAnalysing(true);
   app.tavikScore = null;
   await afterChange();
   app.busy = false;
+}
+
+// The moves of an imported tree ({ uci, comments, nags, clk, children })
+// after the first n plies of the line being built.
+function growTree(spec, n) {
+  for (const child of spec.children) {
+    const move = rules.moveFromEngine(rules.positionAt(app.game, n), child.uci);
+    if (!move) continue;
+    const node = rules.play(app.game, move, n);
+    node.comments = child.comments || [];
+    node.nags = child.nags || [];
+    if (child.clk !== undefined) node.clk = child.clk;
+    growTree(child, n + 1);
+  }
+}
+
+function setAnalysing(on) {
+  app.analysing = on;
+  $('analyse').setAttribute('aria-pressed', String(on));
+  $('analyse').querySelector('.label').textContent = on ? 'Stop analysis' : 'Analyse';
+}
+
+// ---- the new-game dialog ----
+
+// Asks for colour, level and time; fromHere: for a game from the position
+// shown (a link, a PGN, an analysis) rather than a new start. Resolves
+// whether a game was started.
+function openGameDialog(fromHere = false) {
+  const dialog = $('new-game-dialog');
+  $('new-game-title').textContent = fromHere ? 'Play on against Tavik from here' : 'Play Tavik';
+  $('new-game-from').hidden = !fromHere;
+  $('new-game-from').textContent = fromHere ? `From the position shown, ${colourName(shownPos().turn)} to move.` : '';
+  $('variant-label').hidden = fromHere;
+  if (fromHere) $('colour').value = shownPos().turn;
+  return new Promise((resolve) => {
+    dialog.addEventListener('close', async () => {
+      const play = dialog.returnValue === 'play';
+      app.waiting = false;
+      app.busy = false;
+      if (play && fromHere) await startFromHere();
+      else if (play) await startNewGame();
+      else afterChange();
+      resolve(play);
+    }, { once: true });
+    dialog.returnValue = '';
+    dialog.showModal();
+  });
+}
+
+function chosenColour() {
+  const choice = $('colour').value;
+  return choice === 'random' ? (Math.random() < 0.5 ? 'white' : 'black') : choice;
+}
+
+function startNewGame() {
+  const chess960 = $('variant').value === 'chess960';
+  const start = rules.readFen(chess960 ? rules.chess960Fen(Math.floor(Math.random() * 960)) : rules.START_FEN);
+  $('fen-error').textContent = '';
+  studio.headers = null;
+  return newGame(start.pos, chess960, chosenColour());
+}
+
+// The position shown, with the moves that led to it, becomes a game
+// against Tavik at the level and clock chosen: the moves after it and any
+// variation go. For links, PGNs and analysis (and the game library).
+async function startFromHere() {
+  app.busy = true;
+  app.generation++;
+  await engine.stop();
+  rules.keepLine(app.game, app.cursor);
+  app.user = chosenColour();
+  app.over = rules.outcome(app.game);
+  app.lines = [];
+  showLines();
+  evalBar.reset();
+  app.tc = timeControl();
+  app.level = Number($('level').value);
+  clocks.reset(app.tc.base, app.tc.inc);
+  studio.headers = null;
+  setAnalysing(false);
+  app.bottom = app.user;
+  await view.setOrientation(app.user);
+  evalBar.setOrientation(app.user);
+  app.busy = false;
+  await afterChange();
+}
+
+function playOnFromHere() {
+  if (app.busy || app.reviewing || rules.outcome(app.game, app.cursor)) return Promise.resolve(false);
+  return openGameDialog(true);
+}
+
+// ---- keeping the game ----
+
+// The saved game back on the board, clocks as they stood; the clock of the
+// side to move runs again if it ran when the page went.
+async function restore(saved) {
+  app.game = saved.game;
+  app.cursor = saved.cursor;
+  app.user = saved.user;
+  app.bottom = saved.bottom;
+  app.level = saved.level;
+  $('level').value = String(saved.level);
+  app.levelChosen = true;
+  app.tc = saved.tc;
+  app.over = saved.over;
+  setAnalysing(saved.analysing);
+  clocks.reset(saved.tc ? saved.tc.base || 0 : 0, saved.tc ? saved.tc.inc || 0 : 0);
+  clocks.left = { white: saved.clocks.white, black: saved.clocks.black };
+  if (studio) studio.headers = saved.headers;
+  await view.setOrientation(app.bottom);
+  evalBar.setOrientation(app.bottom);
+  if (playing() && saved.clocks.running && clocks.enabled) clocks.start(livePos().turn);
+  app.busy = false;
+  await afterChange();
 }
 
 // The tags of the game on the board for its PGN: who played, the clock and
@@ -386,7 +584,7 @@ function showLines(update = false) {
   if (update && linesHeld()) app.linesStale = true;
   else drawLines();
   const best = app.lines[0];
-  $('pv-speed').textContent = best && best.nps ? `depth ${best.depth} · ${formatSpeed(best.nps)} · ${formatNodes(best.nodes)}` : '';
+  $('pv-speed').textContent = best && best.nps ? `depth\u00a0${best.depth} · ${formatSpeed(best.nps)} · ${formatNodes(best.nodes)}` : '';
 }
 
 function drawLines() {
@@ -419,11 +617,11 @@ $('pv').addEventListener('pointerout', () => setTimeout(releaseLines));
 $('pv').addEventListener('focusout', () => setTimeout(releaseLines));
 
 function formatSpeed(nps) {
-  return nps >= 1e6 ? `${(nps / 1e6).toFixed(2)} M nodes/s` : `${Math.round(nps / 1000)} k nodes/s`;
+  return nps >= 1e6 ? `${(nps / 1e6).toFixed(2)}\u00a0M\u00a0nodes/s` : `${Math.round(nps / 1000)}\u00a0k\u00a0nodes/s`;
 }
 
 function formatNodes(nodes) {
-  return nodes >= 1e6 ? `${(nodes / 1e6).toFixed(1)} M nodes` : `${Math.round(nodes / 1000)} k nodes`;
+  return nodes >= 1e6 ? `${(nodes / 1e6).toFixed(1)}\u00a0M\u00a0nodes` : `${Math.round(nodes / 1000)}\u00a0k\u00a0nodes`;
 }
 
 // A click on a move of a line plays the line up to it.
@@ -433,16 +631,13 @@ $('pv').addEventListener('click', (event) => {
   const info = app.linesShown[Number(button.dataset.line)];
   if (!info) return;
   const texts = info.pv.slice(0, Number(button.dataset.upto));
-  const n = app.cursor;
-  app.game.plies.length = n;
-  let pos = shownPos();
+  let n = app.cursor;
   for (const text of texts) {
-    const move = rules.moveFromEngine(pos, text);
+    const move = rules.moveFromEngine(rules.positionAt(app.game, n), text);
     if (!move) break;
-    rules.play(app.game, move);
-    pos = rules.positionAt(app.game);
+    rules.play(app.game, move, n++);
   }
-  app.cursor = app.game.plies.length;
+  app.cursor = n;
   announce(`Played the line to ${button.textContent}`);
   afterChange();
 });
@@ -474,14 +669,14 @@ function analyse() {
     app.lines[info.multipv - 1] = info;
     if (info.multipv === 1) evalBar.show(whiteScore(info, pos.turn));
     showLines(true);
-  });
+  }).catch(() => {}); // a dead worker: onEngineDeath starts the analysis again
 }
 
 async function toggleAnalysis() {
   if (app.busy) return;
-  app.analysing = !app.analysing;
-  $('analyse').setAttribute('aria-pressed', String(app.analysing));
-  $('analyse').textContent = app.analysing ? 'Stop analysis' : 'Analyse';
+  // A game with no time control yet (a link, a PGN) asks for one first.
+  if (app.analysing && !app.tc) { playOnFromHere(); return; }
+  setAnalysing(!app.analysing);
   app.generation++;
   clocks.stop();
   await engine.stop();
@@ -489,7 +684,7 @@ async function toggleAnalysis() {
   showLines();
   if (!app.analysing) {
     // Back to the game from the move shown: the rest is dropped.
-    app.game.plies.length = app.cursor;
+    rules.keepLine(app.game, app.cursor);
     app.over = rules.outcome(app.game);
     evalBar.reset();
   }
@@ -553,14 +748,10 @@ function flip() {
   showClocks();
 }
 
-$('new-game').addEventListener('click', () => {
-  const chess960 = $('variant').value === 'chess960';
-  const start = rules.readFen(chess960 ? rules.chess960Fen(Math.floor(Math.random() * 960)) : rules.START_FEN);
-  $('fen-error').textContent = '';
-  const choice = $('colour').value;
-  const user = choice === 'random' ? (Math.random() < 0.5 ? 'white' : 'black') : choice;
-  newGame(start.pos, chess960, user);
-});
+// The choice is made at the click: nothing else may start meanwhile.
+$('new-game-form').addEventListener('submit', (event) => { if (event.submitter && event.submitter.id === 'new-game') app.busy = true; });
+$('new-game-open').addEventListener('click', () => { if (!app.busy && !app.reviewing) openGameDialog(false); });
+$('play-on').addEventListener('click', () => playOnFromHere());
 
 $('takeback').addEventListener('click', () => {
   if (app.busy || !playing()) return;
@@ -603,7 +794,8 @@ $('first-tavik').addEventListener('click', () => chooseFirst(false));
 // when the board itself used the key (its own arrow keys).
 document.addEventListener('keydown', (event) => {
   if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
-  if (event.target.closest('input, select, textarea, dialog')) return;
+  if (event.target.closest('input, select, textarea, dialog, [role="tab"], #board-size')) return;
+  if (event.key === 'Escape' && app.premove) { app.premove = null; view.showPremove(null); return; }
   const keys = {
     ArrowLeft: () => goTo(app.cursor - 1),
     ArrowRight: () => goTo(app.cursor + 1),
@@ -613,6 +805,21 @@ document.addEventListener('keydown', (event) => {
   };
   if (keys[event.key]) { event.preventDefault(); keys[event.key](); }
 });
+
+// A dead worker: the clocks stop, the person is told, and once the fresh
+// worker is ready the game (or the analysis) goes on from where it stood.
+engine.onDeath = async (message) => {
+  const generation = ++app.generation;
+  const running = clocks.running;
+  clocks.stop();
+  app.engineLost = message;
+  setStatus(`Tavik stopped working (${message}). The clocks are stopped; Tavik is starting again…`, true);
+  await engine.ready;
+  if (generation !== app.generation) return;
+  app.engineLost = null;
+  if (playing() && running) clocks.start(running);
+  afterChange();
+};
 
 fillLevels();
 // The steps come from the engine's own range once it has told it; a game
@@ -624,10 +831,87 @@ engine.ready.then(() => {
 });
 $('level').addEventListener('change', () => { app.levelChosen = true; });
 studio = new Studio({
-  app, engine, view, rules, goTo, loadGame, gameTags, setStatus,
+  app, engine, view, rules, goTo, loadGame, gameTags, setStatus, showPanel: (name) => showPanel(name), save: () => save(),
   resume: () => afterChange(),
   // A reviewed position's evaluation in the bar, when no analysis runs.
   showEval: (ev) => (ev.mate === 0 ? evalBar.showResult(ev.winner === 'white' ? '1-0' : '0-1') : evalBar.show(ev)),
 });
-window.tavik = { app, engine, view, board: view.board, clocks, rules, studio };
-newGame(app.game.start, false, 'white').then(() => studio.restoreLink());
+window.tavik = { app, engine, view, board: view.board, clocks, rules, studio, sound, settings, playOnFromHere, startFromHere, addPanel, showPanel, save };
+initTabs();
+initSettings();
+
+// The saved game comes back (also when the address still carries its own
+// link); another link opens in analysis; else (a first visit, or a saved
+// game that could not be read) the dialog asks first.
+(async () => {
+  const saved = loadCurrent(localStorage, app.levels.length);
+  const usable = saved && !saved.reason;
+  if (usable && (!location.hash || location.hash === studio.hashOf(saved.game, saved.cursor))) {
+    studio.openedHash = '';
+    await restore(saved);
+    studio.restoreLink();
+    return;
+  }
+  if (saved && saved.reason) {
+    $('link-error').textContent = `The saved game could not be restored: ${saved.reason}. A new game starts.`;
+    $('link-error').hidden = false;
+  }
+  app.waiting = true;
+  await newGame(app.game.start, false, 'white');
+  if (location.hash) { app.waiting = false; await studio.restoreLink(); return; }
+  studio.restoreLink();
+  openGameDialog(false);
+})();
+
+// ---- settings ----
+
+function initSettings() {
+  const sizeKeyStep = 20;
+  $('auto-queen').checked = settings.autoQueen;
+  $('premoves').checked = settings.premoves;
+  $('board-theme').value = settings.boardTheme;
+  $('piece-set').value = settings.pieceSet;
+  const showSound = () => {
+    $('sound').setAttribute('aria-pressed', String(!sound.muted));
+    $('sound').lastChild.textContent = sound.muted ? ' Sound off' : ' Sound';
+  };
+  showSound();
+  $('sound').addEventListener('click', () => { sound.muted = settings.muted = !sound.muted; saveSettings(); showSound(); });
+  $('auto-queen').addEventListener('change', (e) => { settings.autoQueen = e.target.checked; saveSettings(); });
+  $('premoves').addEventListener('change', (e) => {
+    settings.premoves = e.target.checked;
+    if (!settings.premoves) { app.premove = null; view.showPremove(null); }
+    saveSettings();
+  });
+  $('board-theme').addEventListener('change', (e) => { settings.boardTheme = e.target.value; view.setTheme(settings.boardTheme); saveSettings(); });
+  $('piece-set').addEventListener('change', (e) => { settings.pieceSet = e.target.value; saveSettings(); });
+  // The board's size: as large as the screen allows, or the size dragged
+  // (or set with the arrow keys) on the corner handle, kept.
+  const apply = () => {
+    if (settings.boardSize) document.documentElement.style.setProperty('--board-chosen', `${settings.boardSize}px`);
+    else document.documentElement.style.removeProperty('--board-chosen');
+  };
+  apply();
+  const handle = $('board-size');
+  handle.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    handle.setPointerCapture(event.pointerId);
+    const box = $('board').getBoundingClientRect();
+    const move = (e) => {
+      settings.boardSize = Math.max(240, Math.round(Math.max(e.clientX - box.left, e.clientY - box.top)));
+      apply();
+    };
+    const up = () => { handle.removeEventListener('pointermove', move); saveSettings(); };
+    handle.addEventListener('pointermove', move);
+    handle.addEventListener('pointerup', up, { once: true });
+  });
+  handle.addEventListener('keydown', (event) => {
+    const step = { ArrowUp: sizeKeyStep, ArrowRight: sizeKeyStep, ArrowDown: -sizeKeyStep, ArrowLeft: -sizeKeyStep }[event.key];
+    if (!step) return;
+    event.preventDefault();
+    event.stopPropagation();
+    settings.boardSize = Math.max(240, Math.round($('board').getBoundingClientRect().width) + step);
+    apply();
+    saveSettings();
+  });
+}

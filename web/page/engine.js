@@ -1,31 +1,73 @@
 // Tavik in a Web Worker, spoken to in UCI: one message per line each way.
-// One worker does everything (play, analysis, checking a set-up), one
-// search at a time.
+// One worker does everything (play, analysis, review, checking a set-up)
+// through one queue: a request runs only after the one before it has
+// ended (a search after its bestmove), so every answer belongs to the
+// position it was asked for; a new search supersedes a search still
+// waiting (its caller gets { superseded: true }) and stops the running
+// one. When the worker dies, everything pending is rejected, onDeath is
+// told, and a fresh worker takes over.
 
 // Options that builds without an opening book or a strength limit do not
 // know: their complaints about them are not the person's business.
 const OPTIONAL = /^info string Error: .*\boption (BookFile|OwnBook|UCI_LimitStrength|UCI_Elo)\b/;
 
+export class EngineDied extends Error {}
+
 export class Engine {
   constructor(url = 'tavik.js') {
-    this.worker = new Worker(url);
+    this.url = url;
+    this.options = {};   // name -> { type, default, min, max } from the uci answer
+    this.onDeath = () => {}; // (message) after a worker error; a fresh worker is starting
+    this.deaths = 0;
+    this.start();
+  }
+
+  // A fresh worker, an empty queue, and the options it announces.
+  start() {
+    this.worker = new Worker(this.url);
     this.listeners = new Set();
-    this.worker.onmessage = (event) => {
+    this.values = {};    // name -> the value last sent to this worker
+    this.queue = [];     // requests waiting: { kind, run, resolve, reject }
+    this.active = null;  // the request the worker is working on
+    const worker = this.worker;
+    worker.onmessage = (event) => {
+      if (worker !== this.worker) return;
       for (const listener of [...this.listeners]) listener(String(event.data));
     };
-    this.worker.onerror = (event) => console.warn('engine worker:', event.message);
-    this.options = {};   // name -> { type, default, min, max } from the uci answer
-    this.values = {};    // name -> the value last sent
-    this.running = null; // the pending search's promise
-    this.ready = this.collect(['uci'], /^uciok$/).then((lines) => {
-      for (const l of lines) {
-        const m = l.match(/^option name (\S+) type (\S+)(?: default (\S*))?(?: min (-?\d+) max (-?\d+))?/);
-        if (m) this.options[m[1]] = { type: m[2], default: m[3], min: m[4] && Number(m[4]), max: m[5] && Number(m[5]) };
-      }
+    worker.onerror = (event) => {
+      if (worker !== this.worker) return;
+      event.preventDefault?.();
+      this.died(event.message || 'the engine stopped');
+    };
+    this.ready = new Promise((resolve) => {
+      this.active = { kind: 'uci', resolve: () => {}, reject: () => {} };
+      this.collect(['uci'], /^uciok$/).then((lines) => {
+        for (const l of lines) {
+          const m = l.match(/^option name (\S+) type (\S+)(?: default (\S*))?(?: min (-?\d+) max (-?\d+))?/);
+          if (m) this.options[m[1]] = { type: m[2], default: m[3], min: m[4] && Number(m[4]), max: m[5] && Number(m[5]) };
+        }
+        this.active = null;
+        resolve();
+        this.pump();
+      });
     });
   }
 
+  // The worker failed (an abort, out of memory, a script error): what is
+  // pending can never be answered.
+  died(message) {
+    const lost = [this.active, ...this.queue].filter(Boolean);
+    this.worker.terminate();
+    this.deaths++;
+    this.start();
+    const error = new EngineDied(message);
+    for (const request of lost) request.reject(error);
+    this.onDeath(message);
+  }
+
   send(line) {
+    const m = /^setoption name (\S+) value (.*)$/.exec(line);
+    if (m) this.values[m[1]] = m[2];
     this.worker.postMessage(line);
   }
 
@@ -46,51 +88,83 @@ export class Engine {
     });
   }
 
-  async stop() {
-    if (!this.running) return;
-    this.send('stop');
-    await this.running;
+  // Queues a request; run() talks to the worker and resolves when it is done.
+  request(kind, run) {
+    return new Promise((resolve, reject) => {
+      if (kind === 'search') {
+        for (const waiting of this.queue.filter((r) => r.kind === 'search')) waiting.resolve({ best: null, errors: [], superseded: true });
+        this.queue = this.queue.filter((r) => r.kind !== 'search');
+      }
+      this.queue.push({ kind, run, resolve, reject });
+      if (this.active && this.active.kind === 'search' && !this.active.stopped) {
+        this.active.stopped = true;
+        this.send('stop');
+      }
+      this.pump();
+    });
   }
 
-  // A setoption line for a changed value, or none.
+  pump() {
+    if (this.active || this.queue.length === 0) return;
+    const request = this.queue.shift();
+    this.active = request;
+    const worker = this.worker;
+    request.run().then((value) => {
+      if (worker !== this.worker) return; // died meanwhile: already rejected
+      this.active = null;
+      request.resolve(value);
+      this.pump();
+    });
+  }
+
+  // Drops the waiting searches and ends the running one; resolves once the
+  // worker is idle (or a later request has started).
+  async stop() {
+    for (const waiting of this.queue.filter((r) => r.kind === 'search')) waiting.resolve({ best: null, errors: [], superseded: true });
+    this.queue = this.queue.filter((r) => r.kind !== 'search');
+    if (!this.active) return;
+    if (this.active.kind === 'search' && !this.active.stopped) {
+      this.active.stopped = true;
+      this.send('stop');
+    }
+    await this.request('sync', async () => null).catch(() => null);
+  }
+
+  // A setoption line for a value the worker does not have yet, or none.
   optionLine(name, value) {
     if (this.values[name] === String(value)) return [];
-    this.values[name] = String(value);
     return [`setoption name ${name} value ${value}`];
   }
 
-  // Stops any search, sends the lines and waits for the engine to have read
-  // them. Resolves with the errors it reported (without "info string").
-  async run(lines) {
-    await this.ready;
-    await this.stop();
-    const out = await this.collect([...lines, 'isready'], /^readyok$/);
-    return out.filter((l) => l.startsWith('info string Error') && !OPTIONAL.test(l)).map((l) => l.slice(12));
+  // Sends the lines after what is queued and waits for the engine to have
+  // read them. Resolves with the errors it reported (without "info string").
+  run(lines) {
+    return this.request('run', async () => {
+      const out = await this.collect([...lines, 'isready'], /^readyok$/);
+      return out.filter((l) => l.startsWith('info string Error') && !OPTIONAL.test(l)).map((l) => l.slice(12));
+    });
   }
 
-  // Runs one search after the set-up lines; onInfo gets every "info" line.
-  // Resolves with { best, errors } (best is null when the engine refused).
-  async search(setup, go, onInfo = () => {}) {
-    await this.ready;
-    await this.stop();
-    const errors = [];
-    const done = new Promise((resolve) => {
+  // One search after the set-up lines; onInfo gets every "info" line.
+  // Resolves with { best, errors } (best is null when the engine refused),
+  // or { best: null, errors: [], superseded: true } when a newer search
+  // took its place before it started; rejects with EngineDied.
+  search(setup, go, onInfo = () => {}) {
+    return this.request('search', () => new Promise((resolve) => {
+      const errors = [];
       const listener = (text) => {
         if (text.startsWith('info string Error')) { if (!OPTIONAL.test(text)) errors.push(text.slice(12)); }
         else if (text.startsWith('info ')) onInfo(text);
         else if (text.startsWith('bestmove')) {
           this.listeners.delete(listener);
-          this.running = null;
           const best = text.split(' ')[1];
           resolve({ best: best && best !== '(none)' && best !== '0000' ? best : null, errors });
         }
       };
       this.listeners.add(listener);
-    });
-    this.running = done;
-    for (const line of setup) this.send(line);
-    this.send(go);
-    return done;
+      for (const line of setup) this.send(line);
+      this.send(go);
+    }));
   }
 }
 

@@ -9,7 +9,7 @@ import { parseUci, makeUci, makeSquare, parseSquare, squareFile, squareRank } fr
 export const START_FEN = INITIAL_FEN;
 
 const FEN_REASONS = {
-  ERR_FEN: 'it is empty',
+  ERR_FEN: 'it is empty or has too many fields',
   ERR_BOARD: 'the placement (first field) is not eight ranks of eight squares with the letters PNBRQK pnbrqk',
   ERR_TURN: 'the side to move (second field) must be w or b',
   ERR_CASTLING: 'the castling field (third) must be -, letters of KQkq, or files of rooks (Shredder), at most two a side',
@@ -21,7 +21,16 @@ const FEN_REASONS = {
   ERR_OPPOSITE_CHECK: 'the side not to move is in check',
   ERR_PAWNS_ON_BACKRANK: 'a pawn stands on the first or last rank',
   ERR_IMPOSSIBLE_CHECK: 'the check cannot have come from a legal move',
+  ERR_POCKETS: 'the placement has pieces in hand ([...] after the ranks), which standard chess does not have',
+  ERR_REMAINING_CHECKS: 'the counters at its end are not numbers, or it has more than six fields',
+  ERR_VARIANT: 'its Variant tag names a kind of chess Tavik does not play',
 };
+
+// What is wrong with a position, in words, for a code of the rules library
+// (never the code itself).
+export function fenProblem(code) {
+  return FEN_REASONS[code] || 'it is not a position Tavik can play';
+}
 
 // The rank that does not add up, named for the person who typed it: the
 // library only says the placement is wrong.
@@ -65,10 +74,10 @@ export function readFen(text) {
   const setup = parseFen(fen);
   if (setup.isErr) {
     const code = setup.error.message;
-    return { reason: (FEN_REASONS[code] || code) + (code === 'ERR_BOARD' ? placementDetail(fen) : '') };
+    return { reason: fenProblem(code) + (code === 'ERR_BOARD' ? placementDetail(fen) : '') };
   }
   const pos = Chess.fromSetup(setup.value);
-  if (pos.isErr) return { reason: FEN_REASONS[pos.error.message] || pos.error.message };
+  if (pos.isErr) return { reason: fenProblem(pos.error.message) };
   return { pos: pos.value, chess960: isChess960(pos.value, fen.split(' ')[2] || '-') };
 }
 
@@ -82,8 +91,12 @@ function repetitionKey(pos) {
   return makeFen(pos.toSetup(), { epd: true });
 }
 
+// A game is a tree of moves: root.children are the first moves (the first
+// is the main line, the others variations), each node's children the
+// replies. plies is the line on the board: the nodes from the root along
+// one path, each with its SAN, engine text and the position after it.
 export function newGame(pos, chess960) {
-  return { start: pos.clone(), startFen: fenOf(pos), chess960, plies: [] };
+  return { start: pos.clone(), startFen: fenOf(pos), chess960, root: { children: [], parent: null }, plies: [] };
 }
 
 // The position after the first n plies (n = plies.length: the current one).
@@ -149,6 +162,19 @@ export function targetsFrom(pos, fromName) {
   return out;
 }
 
+export const squareOf = (name) => parseSquare(name);
+
+// The squares a piece of the side not to move could go to once it is its
+// turn (a premove): its moves as if it moved now.
+export function premoveTargets(pos, fromName) {
+  const from = parseSquare(fromName);
+  if (from === undefined) return [];
+  const p = pos.clone();
+  p.turn = p.turn === 'white' ? 'black' : 'white';
+  p.epSquare = undefined;
+  return [...p.dests(from)].map(makeSquare);
+}
+
 // Why a piece cannot go from one square to another, in a few words.
 export function whyIllegal(pos, fromName, toName) {
   const from = parseSquare(fromName), to = parseSquare(toName);
@@ -168,15 +194,77 @@ export function ownPiece(pos, fromName) {
   return !!piece && piece.color === pos.turn;
 }
 
-// Plays a move after the first n plies, dropping the plies after them.
+let nodeIds = 0;
+
+// Plays a move after the first n plies of the line on the board. A move
+// already there is followed (with the line after it); a new one becomes a
+// new branch (a variation when the position had a move already) and the
+// line ends with it. Returns the node.
 export function play(game, move, n = game.plies.length) {
+  const parent = n === 0 ? game.root : game.plies[n - 1];
   const pos = positionAt(game, n);
   const before = pos.clone();
   const uci = engineMoveText(pos, move, game.chess960);
-  const san = makeSanAndPlay(pos, move);
+  const known = parent.children.find((c) => c.uci === uci);
   game.plies.length = n;
-  game.plies.push({ move, san, uci, pos, key: repetitionKey(pos), from: makeSquare(move.from), to: makeSquare(move.to), before });
-  return game.plies[n];
+  if (known) {
+    game.plies.push(known);
+    extendMainline(game);
+    return known;
+  }
+  const san = makeSanAndPlay(pos, move);
+  const node = { id: ++nodeIds, move, san, uci, pos, key: repetitionKey(pos), from: makeSquare(move.from), to: makeSquare(move.to), before,
+    parent, children: [], comments: [], nags: [] };
+  parent.children.push(node);
+  game.plies.push(node);
+  return node;
+}
+
+// Drops the moves after the first n plies of the line on the board from
+// the game (a take-back: the branch goes, other variations stay).
+export function truncate(game, n) {
+  if (n >= game.plies.length) return;
+  const parent = n === 0 ? game.root : game.plies[n - 1];
+  parent.children = parent.children.filter((c) => c !== game.plies[n]);
+  game.plies.length = n;
+}
+
+// Keeps only the first n plies of the line on the board, without any
+// variation: the game a person plays on from a position of an analysis.
+export function keepLine(game, n) {
+  game.plies.length = n;
+  let parent = game.root;
+  for (const node of game.plies) { parent.children = [node]; parent = node; }
+  parent.children = [];
+}
+
+// The line on the board follows each last node's first reply to its end.
+function extendMainline(game) {
+  let last = game.plies.at(-1) || game.root;
+  while (last.children.length) { last = last.children[0]; game.plies.push(last); }
+}
+
+// Puts the line through a node on the board (its path from the root, then
+// its main line on); returns the node's ply number in that line.
+export function selectNode(game, node) {
+  const path = [];
+  for (let n = node; n && n !== game.root; n = n.parent) path.unshift(n);
+  game.plies = path;
+  extendMainline(game);
+  return path.length;
+}
+
+// Whether a node lies on the game's main line (the first child all along).
+export function onMainline(game, node) {
+  for (let n = node; n && n.parent; n = n.parent) if (n.parent.children[0] !== n) return false;
+  return true;
+}
+
+// The nodes of the main line from the root.
+export function mainline(game) {
+  const out = [];
+  for (let n = game.root; n.children.length; n = n.children[0]) out.push(n.children[0]);
+  return out;
 }
 
 // SAN of a line of engine moves from a position, as far as they are legal.

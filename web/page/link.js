@@ -7,6 +7,7 @@ import { parseFen, makeFen } from 'chessops/fen';
 import { Chess, normalizeMove } from 'chessops/chess';
 import { makeSanAndPlay, parseSan } from 'chessops/san';
 import { makeUci, parseUci } from 'chessops/util';
+import { fenProblem } from './game.js';
 
 const STANDARD_START = makeFen(Chess.default().toSetup());
 
@@ -42,9 +43,9 @@ export function decodeLink(hash) {
   if (fields.has('fen')) {
     const fen = fields.get('fen').replace(/_/g, ' ').trim();
     const setup = parseFen(fen);
-    if (setup.isErr) return { error: `the link's FEN "${safe(fen)}" is not valid (${setup.error.message})` };
+    if (setup.isErr) return { error: `the link's FEN "${safe(fen)}" is not valid: ${fenProblem(setup.error.message)}` };
     const pos = Chess.fromSetup(setup.value);
-    if (pos.isErr) return { error: `the link's FEN "${safe(fen)}" cannot be played (${pos.error.message})` };
+    if (pos.isErr) return { error: `the link's FEN "${safe(fen)}" cannot be played: ${fenProblem(pos.error.message)}` };
     game.startFen = makeFen(pos.value.toSetup());
   }
   game.chess960 = fields.get('variant') === 'chess960';

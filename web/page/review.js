@@ -128,6 +128,20 @@ function settledEval(pos) {
   return null;
 }
 
+// The number of positions up to the game's end by rule: the first one that
+// is mate, stalemate, a draw by material, a third repetition or the 50-move
+// rule ends it (a game played on past a repetition was over there).
+export function reviewedLength(positions) {
+  const seen = new Map();
+  for (let i = 0; i < positions.length; i++) {
+    const pos = positions[i];
+    const key = makeFen(pos.toSetup(), { epd: true });
+    seen.set(key, (seen.get(key) || 0) + 1);
+    if (pos.isEnd() || pos.isInsufficientMaterial() || seen.get(key) >= 3 || pos.halfmoves >= 100) return i + 1;
+  }
+  return positions.length;
+}
+
 // White's evaluation from an info line's score (given for the side to move).
 export function whiteEval(info, turn) {
   const sign = turn === 'white' ? 1 : -1;
@@ -156,8 +170,10 @@ export class Review {
     this.startFen = startFen;
     this.ucis = ucis;
     const { fens, positions } = gamePositions(startFen, ucis);
-    this.fens = fens;
-    this.positions = positions;
+    // The positions after a draw by rule are not part of the game.
+    const n = reviewedLength(positions);
+    this.fens = fens.slice(0, n);
+    this.positions = positions.slice(0, n);
     this.go = go;
     this.optionLines = optionLines;
     // results[i]: { eval, best, pv (UCI), depth } of the position after i plies.
@@ -189,7 +205,7 @@ export class Review {
         if (this.results[i]) continue;
         if (this.cancelled) return false;
         const pos = this.positions[i];
-        const settled = settledEval(pos);
+        const settled = settledEval(pos) || (i === this.fens.length - 1 && this.drawnByRule(i) ? { cp: 0 } : null);
         if (settled) {
           this.results[i] = { eval: settled, best: null, pv: [], depth: 0 };
         } else {
@@ -213,6 +229,13 @@ export class Review {
     } finally {
       this.running = false;
     }
+  }
+
+  // Whether position i is a draw by repetition or the 50-move rule.
+  drawnByRule(i) {
+    const key = (p) => makeFen(p.toSetup(), { epd: true });
+    const k = key(this.positions[i]);
+    return this.positions[i].halfmoves >= 100 || this.positions.slice(0, i + 1).filter((p) => key(p) === k).length >= 3;
   }
 
   cancel(engine) {

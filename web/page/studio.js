@@ -5,7 +5,7 @@
 // each redraw and lends the engine to the review (app.reviewing).
 import { Review, GLYPHS } from './review.js';
 import { drawEvalGraph } from './evalgraph.js';
-import { exportPgn, importPgn } from './pgnio.js';
+import { exportPgn, importPgn, splitGames } from './pgnio.js';
 import { encodeLink, decodeLink } from './link.js';
 import { loadOpenings, openingOf } from './openings.js';
 import { initTheme } from './theme.js';
@@ -18,7 +18,7 @@ export const REVIEW_GO = 'go nodes 2000000';
 const NAMES = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
 // What would take the engine from the review or change the game under it:
 // off while a review runs (stepping through the moves stays).
-const LOCKED = ['new-game', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you', 'first-tavik', 'pgn-import', 'pgn-file'];
+const LOCKED = ['new-game-open', 'play-on', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you', 'first-tavik', 'pgn-import', 'pgn-file'];
 
 const $ = (id) => document.getElementById(id);
 
@@ -50,9 +50,32 @@ export class Studio {
     });
     $('copy-link').addEventListener('click', () => this.copy(location.href, 'Link copied'));
     window.addEventListener('hashchange', () => { if (location.hash !== this.lastHash && !ctx.app.reviewing) this.restoreLink(); });
-    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('offline cache:', e.message));
-    }
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') this.watchUpdates();
+  }
+
+  // The offline cache, and a new version of the page: when a new service
+  // worker has installed beside the one serving the page, the person is
+  // asked; on yes it takes over and the page reloads (the game is kept).
+  watchUpdates() {
+    let accepted = false;
+    const offer = (worker) => {
+      if (!worker || !navigator.serviceWorker.controller) return; // a first install serves this very page
+      $('update').hidden = false;
+      $('update-reload').onclick = () => { accepted = true; worker.postMessage('take-over'); };
+    };
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!accepted) return;
+      this.ctx.save?.();
+      location.reload();
+    });
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      offer(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker?.addEventListener('statechange', () => { if (worker.state === 'installed') offer(worker); });
+      });
+      document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'visible') registration.update().catch(() => {}); });
+    }).catch((e) => console.warn('offline cache:', e.message));
   }
 
   get game() {
@@ -80,9 +103,14 @@ export class Studio {
 
   // ---- after every redraw: the link, the opening, the marks, the arrows ----
 
+  // The address of a game's line on the board, shown at the ply.
+  hashOf(game, ply) {
+    return encodeLink({ startFen: game.startFen, chess960: game.chess960, ucis: game.plies.map((p) => makeUci(p.move)), ply });
+  }
+
   afterRender() {
     const { app } = this.ctx;
-    const hash = encodeLink({ startFen: this.game.startFen, chess960: this.game.chess960, ucis: this.ucis(), ply: app.cursor });
+    const hash = this.hashOf(this.game, app.cursor);
     if (this.restored && hash !== this.lastHash) {
       this.lastHash = hash;
       history.replaceState(null, '', hash || location.pathname + location.search);
@@ -189,6 +217,8 @@ export class Studio {
       glyph.title = NAMES[mark];
       button.append(glyph);
       button.classList.add(mark);
+      const name = button.getAttribute('aria-label') || '';
+      if (!name.includes(NAMES[mark])) button.setAttribute('aria-label', name.replace(/^(\S+) \((.*)\)$/, `$1${GLYPHS[mark]} ($2, ${NAMES[mark]})`));
     }
     const mark = app.cursor > 0 ? summary.marks[app.cursor - 1] : null;
     const better = mark ? review.betterMove(app.cursor) : null;
@@ -210,8 +240,8 @@ export class Studio {
     const opening = openingOf(this.openings, this.fens());
     const tags = this.headers ? Object.fromEntries([...this.headers].filter(([k]) => !['FEN', 'SetUp', 'Variant', 'ECO', 'Opening', 'Result'].includes(k))) : this.ctx.gameTags();
     return exportPgn(
-      { startFen: this.game.startFen, chess960: this.game.chess960, ucis: this.ucis(), result: app.over ? app.over.result : (this.headers?.get('Result') || '*'), tags },
-      { evals: review ? review.evals() : [], marks: summary ? summary.marks : [], notes: summary ? this.notes(review, summary) : [], opening },
+      { startFen: this.game.startFen, chess960: this.game.chess960, tree: this.game.root, result: app.over ? app.over.result : (this.headers?.get('Result') || '*'), tags },
+      { evals: review ? review.evals() : [], marks: summary ? summary.marks : [], notes: summary ? this.notes(review, summary) : [], opening, line: this.game.plies },
     );
   }
 
@@ -251,19 +281,88 @@ export class Studio {
     }
   }
 
+  // A PGN text: one game opens at once; several open a list to pick from.
   async importText(text) {
+    const token = (this.importing = (this.importing || 0) + 1);
+    $('pgn-error').textContent = '';
+    const games = await splitGames(text, (n) => { $('game-list-status').textContent = `Reading the file: ${n} games so far…`; });
+    if (token !== this.importing) return false;
+    if (games.length > 1) {
+      await this.showGameList(games);
+      return true;
+    }
+    $('game-list-status').textContent = '';
+    return this.openGame(games[0] ? games[0].text : text, games[0] ? games[0].line : 1);
+  }
+
+  // Opens one game's text (line: its first line in the file, for errors).
+  async openGame(text, line = 1) {
     const { rules } = this.ctx;
     const read = importPgn(text);
     if (read.error) {
-      $('pgn-error').textContent = `Not loaded: line ${read.error.line}: ${read.error.reason}.`;
+      $('pgn-error').textContent = `Not loaded: line ${read.error.line + line - 1}: ${read.error.reason}.`;
+      this.ctx.showPanel?.('games');
       return false;
     }
     const { game } = read;
     $('pgn-error').textContent = '';
     this.headers = game.headers;
     showHeaders(game.headers);
-    await this.ctx.loadGame(rules.readFen(game.startFen).pos, game.chess960, game.ucis, game.ucis.length);
+    await this.ctx.loadGame(rules.readFen(game.startFen).pos, game.chess960, game.ucis, game.ucis.length, game.tree);
     return true;
+  }
+
+  // The games of a file as a table (players, result, date, opening, moves),
+  // drawn a few hundred rows at a time; a row's button opens its game.
+  async showGameList(games) {
+    const box = $('game-list');
+    box.replaceChildren();
+    this.listGames = games;
+    const table = document.createElement('table');
+    table.className = 'game-list';
+    const caption = table.createCaption();
+    caption.textContent = `${games.length} games in the file: pick one`;
+    const head = table.createTHead().insertRow();
+    for (const t of ['Game', 'White', 'Black', 'Result', 'Date', 'Opening', 'Moves']) {
+      const th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = t;
+      head.append(th);
+    }
+    const body = table.createTBody();
+    box.append(table);
+    this.ctx.showPanel?.('games');
+    const token = this.importing;
+    for (let i = 0; i < games.length; i++) {
+      if (i % 300 === 0 && i) {
+        $('game-list-status').textContent = `Listing the games: ${i} of ${games.length}…`;
+        await new Promise((r) => setTimeout(r));
+        if (token !== this.importing) return;
+      }
+      const g = games[i], tag = (k) => { const v = g.tags.get(k); return v && v !== '?' && v !== '????.??.??' ? v : ''; };
+      const row = body.insertRow();
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'open-game';
+      button.dataset.game = String(i);
+      button.textContent = String(i + 1);
+      button.setAttribute('aria-label', `Open game ${i + 1}: ${tag('White') || 'unknown'} against ${tag('Black') || 'unknown'}`);
+      row.insertCell().append(button);
+      const opening = [tag('ECO'), tag('Opening')].filter(Boolean).join(' ');
+      for (const t of [tag('White'), tag('Black'), tag('Result'), tag('Date'), opening, g.moves ? String(g.moves) : '']) row.insertCell().textContent = t;
+    }
+    $('game-list-status').textContent = `${games.length} games: pick one to open it`;
+    if (!box.dataset.wired) {
+      box.dataset.wired = '1';
+      box.addEventListener('click', (event) => {
+        const button = event.target.closest('button.open-game');
+        if (!button || this.ctx.app.reviewing) return;
+        const g = this.listGames[Number(button.dataset.game)];
+        for (const b of box.querySelectorAll('button.open-game[aria-current]')) b.removeAttribute('aria-current');
+        button.setAttribute('aria-current', 'true');
+        this.openGame(g.text, g.line);
+      });
+    }
   }
 
   // ---- links ----
@@ -275,6 +374,7 @@ export class Studio {
     if (!hash) { this.afterRender(); return; }
     const game = decodeLink(hash);
     if (game.error) {
+      this.ctx.app.waiting = false;
       $('link-error').textContent = `The link could not be opened: ${game.error}. Showing the start position.`;
       $('link-error').hidden = false;
       this.lastHash = null;
@@ -299,7 +399,7 @@ function summaryTable(summary) {
   const table = document.createElement('table');
   table.className = 'review-table';
   const head = table.createTHead().insertRow();
-  for (const t of ['', 'Inaccuracies ?!', 'Mistakes ?', 'Blunders ??', 'Accuracy']) {
+  for (const t of ['Side', 'Inaccuracies ?!', 'Mistakes ?', 'Blunders ??', 'Accuracy']) {
     const th = document.createElement('th');
     th.textContent = t;
     head.append(th);

@@ -99,3 +99,36 @@ export async function openEngine(page, baseUrl) {
   const count = () => page.evaluate(() => window.engineLines.length);
   return { send, waitFor, lines, count };
 }
+
+// Clicks as a person makes them on the tabbed page: a control in a tab
+// that is not shown is reached by its tab first, and the new-game dialog's
+// Play button by the New game button that opens the dialog.
+export function clickThroughTabs(page) {
+  const click = page.click.bind(page);
+  page.click = async (selector, options) => {
+    const via = await page.evaluate((s) => {
+      const el = document.querySelector(s);
+      if (!el) return null;
+      const dialog = el.closest('dialog');
+      if (dialog && !dialog.open && dialog.id === 'new-game-dialog') return '#new-game-open';
+      const panel = el.closest('.tab-panel');
+      return panel && panel.hidden ? `#${panel.getAttribute('aria-labelledby')}` : null;
+    }, selector);
+    if (via) {
+      await click(via);
+      if (via === '#new-game-open') await page.waitForFunction(() => document.getElementById('new-game-dialog').open);
+    }
+    return click(selector, options);
+  };
+  return page;
+}
+
+// A fresh visit: no saved game, and the first-visit dialog answered with
+// its defaults (Play) once it shows.
+export async function forgetGame(page) {
+  await page.evaluateOnNewDocument(() => { try { localStorage.removeItem('tavik.current'); } catch { /* no storage */ } });
+}
+export async function answerFirstDialog(page) {
+  await page.waitForFunction(() => window.tavik && (document.getElementById('new-game-dialog').open || location.hash), { timeout: 20000 });
+  if (await page.$eval('#new-game-dialog', (d) => d.open)) await page.click('#new-game');
+}

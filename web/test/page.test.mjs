@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { startServer, launchBrowser, outputDir, distDir } from './harness.mjs';
+import { startServer, launchBrowser, clickThroughTabs, forgetGame, answerFirstDialog, outputDir, distDir } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 let server, browser, closeBrowser, page;
@@ -16,12 +16,14 @@ const consoleErrors = [];
 const wasmRequests = [];
 
 async function openPage(width, height) {
-  const p = await browser.newPage();
+  const p = clickThroughTabs(await browser.newPage());
+  await forgetGame(p);
   await p.setViewport({ width, height });
   p.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   p.on('pageerror', (e) => consoleErrors.push(e.message));
   p.on('request', (r) => { if (r.url().endsWith('.wasm')) wasmRequests.push(r.url()); });
   await p.goto(`${server.url}/index.html`);
+  await answerFirstDialog(p);
   await p.waitForFunction(() => window.tavik && /Your move/.test(document.getElementById('status').textContent), { timeout: 20000 });
   // Every line the page sends to the engine, in order.
   await p.evaluate(() => {
@@ -374,7 +376,8 @@ test('the level reaches the engine as UCI_LimitStrength and UCI_Elo, the book is
 
 test('the levels follow the UCI_Elo range the engine announces', async () => {
   // An engine with a strength limit: its option line is added to the worker's answer to "uci".
-  const p = await browser.newPage();
+  const p = clickThroughTabs(await browser.newPage());
+  await forgetGame(p);
   await p.evaluateOnNewDocument(() => {
     const Real = window.Worker;
     window.Worker = class extends Real {
@@ -536,7 +539,8 @@ test('keyboard: Tab reaches the board, arrows and Enter make a move, and the mov
     new MutationObserver(() => window.announced.push(document.getElementById('announce').textContent))
       .observe(document.getElementById('announce'), { childList: true, characterData: true, subtree: true });
   });
-  await page.keyboard.press('Tab');
+  // Past the header's two switches (sound, dark mode).
+  for (let i = 0; i < 3 && !(await page.evaluate(() => document.activeElement === window.tavik.board.view.svg)); i++) await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement === window.tavik.board.view.svg), true,
     `Tab reached ${await page.evaluate(() => document.activeElement.outerHTML.slice(0, 80))}`);
   for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'Enter', 'ArrowUp', 'ArrowUp', 'Enter']) {

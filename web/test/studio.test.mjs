@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { startServer, launchBrowser, outputDir } from './harness.mjs';
+import { startServer, launchBrowser, clickThroughTabs, forgetGame, answerFirstDialog, outputDir } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -20,11 +20,13 @@ let server, browser, closeBrowser, page;
 const consoleErrors = [];
 
 async function openPage(url = `${server.url}/index.html`) {
-  const p = await browser.newPage();
+  const p = clickThroughTabs(await browser.newPage());
+  await forgetGame(p);
   await p.setViewport({ width: 1200, height: 900 });
   p.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   p.on('pageerror', (e) => consoleErrors.push(e.message));
   await p.goto(url);
+  await answerFirstDialog(p);
   await p.waitForFunction(() => window.tavik && window.tavik.studio.restored && !window.tavik.app.busy, { timeout: 20000 });
   return p;
 }
@@ -273,7 +275,7 @@ test('the opening after 1. e4 c5 played by clicks is the Sicilian Defence, shown
 test('analysis board: five lines in SAN with arrows, depth and speed; the lines hold still under the pointer, and a click on a move plays the line to it', async () => {
   await page.select('#multipv', '5');
   await page.waitForFunction(() => document.querySelectorAll('#pv .pv-line').length === 5 && window.tavik.board.getArrows().length === 5, { timeout: 20000 });
-  assert.match(await page.$eval('#pv-speed', (el) => el.textContent), /^depth \d+ · [\d.]+ [kM] nodes\/s/);
+  assert.match(await page.$eval('#pv-speed', (el) => el.textContent), /^depth\u00a0\d+ · [\d.]+\u00a0[kM]\u00a0nodes\/s/);
   // Each score is drawn inside the panel, at the head of its line (its text,
   // not only its box: an inherited indent once pushed it onto the move list).
   const scores = await page.evaluate(() => [...document.querySelectorAll('#pv .score')].map((el) => {
@@ -353,6 +355,7 @@ test('installable, and offline: after one visit the page opens and plays with th
   assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
   await own.close();
   await p.reload();
+  await answerFirstDialog(p);
   await p.waitForFunction(() => window.tavik && /Your move/.test(document.getElementById('status').textContent), { timeout: 30000 });
   await p.select('#time-control', 'move:300');
   await p.click('#new-game');
