@@ -11,6 +11,7 @@ import { playLine } from './explain.js';
 import { importPgn } from './pgnio.js';
 import { makeFen } from 'chessops/fen';
 import { makeUci } from 'chessops/util';
+import { MARKER_TYPE } from './vendor/cm-chessboard/src/extensions/markers/Markers.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -39,8 +40,11 @@ export class Learn {
     this.panel = ctx.addPanel('library', 'Library');
     this.panel.append(el('p', { class: 'note' }, 'Opening the library…'));
     this.pendingDelete = null;
+    // The levels' ratings are the engine's once it has said its range.
     this.ready = openLibrary({ readOld: readOldPgn })
       .then((lib) => { this.library = lib; return this.refresh(); })
+      .then(() => ctx.engine.ready)
+      .then(() => this.refresh())
       .catch((err) => { this.panel.replaceChildren(el('p', { class: 'error', role: 'alert' }, `The library cannot be opened here: ${err.message || err}`)); });
     this.buildPractice();
   }
@@ -75,7 +79,8 @@ export class Learn {
     });
   }
 
-  // Keeps the finished game (called once when a game against Tavik ends).
+  // Keeps the finished game (called once when a game against Tavik ends);
+  // resolves its key.
   async record({ colour, result, level, elo, timeControl, opening, startFen, chess960, ucis, pgn }) {
     await this.ready;
     if (!this.library) return null;
@@ -84,18 +89,31 @@ export class Learn {
     return id;
   }
 
-  // A review of a kept game: its accuracy and its annotated text.
-  async reviewed(id, { accuracy, pgn }) {
+  // The kept game a review is of: the newest with the same start and moves.
+  entryOf(review) {
+    if (!review || !this.entries) return null;
+    const moves = review.ucis.join(' ');
+    return this.entries.find((e) => !e.unplayable && e.startFen === review.startFen && e.ucis.join(' ') === moves) || null;
+  }
+
+  // A complete review of a kept game: the person's accuracy and the
+  // annotated text go into its entry.
+  async reviewed(review) {
     await this.ready;
-    if (!this.library || id === undefined || id === null) return;
-    await this.library.update(id, { accuracy, pgn });
+    const entry = this.entryOf(review);
+    if (!this.library || !entry) return;
+    const accuracy = review.summary().accuracy[entry.colour];
+    await this.library.update(entry.id, { accuracy: accuracy ?? null, pgn: this.ctx.studio.pgn() });
     await this.refresh();
   }
 
+  // A kept game on the board for analysis, its level and clock chosen for
+  // "Play on from here"; with review, reviewed at once.
   async openEntry(entry, review = false) {
     const { studio, showPanel } = this.ctx;
-    await studio.openGame(entry.pgn);
-    this.ctx.app.libraryId = entry.id;
+    if (!(await studio.openGame(entry.pgn))) return;
+    if (entry.level !== null && $('level') && entry.level < $('level').options.length) $('level').value = String(entry.level);
+    if (entry.timeControl && $('time-control') && [...$('time-control').options].some((o) => o.value === entry.timeControl)) $('time-control').value = entry.timeControl;
     if (review) {
       showPanel('review');
       await studio.startReview();
@@ -126,10 +144,10 @@ export class Learn {
     this.lastExport = text;
   }
 
+  // The suggested level picked in the new-game dialog, which opens.
   playLevel(i) {
-    const select = $('level');
-    if (select) select.value = String(i);
-    this.ctx.newGame?.(i);
+    $('level').value = String(i);
+    $('new-game-open').click();
   }
 
   // ---- practice ----
@@ -161,15 +179,18 @@ export class Learn {
   // Shows the practice button when the shown review has the person's mistakes.
   updatePracticeButton(review) {
     const { app } = this.ctx;
-    const sides = this.sides();
+    const sides = this.sides(review);
     const ok = !!review && review.done && !app.reviewing && !this.practice && puzzlesOf(review, sides).length > 0;
     $('practice-start').hidden = !ok;
   }
 
-  // The person's side: the colour played against Tavik, else both.
-  sides() {
+  // The person's side: the colour played in a game against Tavik (on the
+  // board, or kept in the library), else both.
+  sides(review = this.ctx.studio.currentReview()) {
     const { app } = this.ctx;
-    return app.user && !app.analysingOnly ? [app.user] : ['white', 'black'];
+    if (!app.analysing && app.user) return [app.user];
+    const entry = this.entryOf(review);
+    return entry ? [entry.colour] : ['white', 'black'];
   }
 
   get practising() {
@@ -182,7 +203,8 @@ export class Learn {
     if (!review) return;
     const puzzles = puzzlesOf(review, this.sides());
     if (!puzzles.length) return;
-    this.practice = { review, puzzles, index: 0, startFen: review.startFen, ucis: review.ucis, cursor: app.cursor, solved: 0 };
+    this.practice = { review, puzzles, index: 0, startFen: review.startFen, ucis: review.ucis, cursor: app.cursor, orientation: this.ctx.view.orientation(), solved: 0 };
+    await this.ctx.engine.stop();
     $('practice-start').hidden = true;
     $('practice-area').hidden = false;
     await this.showPuzzle();
@@ -202,8 +224,12 @@ export class Learn {
     $('practice-next').disabled = this.practice.index + 1 >= this.practice.puzzles.length;
     $('practice-hint').disabled = false;
     $('practice-reveal').disabled = false;
+    view.board.removeMarkers(MARKER_TYPE.circlePrimary);
     await view.setOrientation(p.side);
-    await this.ctx.goTo(p.ply);
+    // The puzzle's position, also when the board shows it already (or a
+    // line played from it).
+    if (this.ctx.app.cursor !== p.ply) this.ctx.goTo(p.ply);
+    else await view.show(p.fen, null, null);
   }
 
   // Whether the person may pick up the piece on square in the puzzle.
@@ -251,7 +277,7 @@ export class Learn {
   hint() {
     const p = this.puzzle();
     $('practice-feedback').textContent = hintText(p);
-    this.ctx.view.board.addMarker?.({ class: 'marker-square', slice: 'markerSquare' }, p.from);
+    this.ctx.view.board.addMarker(MARKER_TYPE.circlePrimary, p.from);
     this.practice.hinted = true;
   }
 
@@ -285,12 +311,17 @@ export class Learn {
     await this.showPuzzle();
   }
 
+  // Back to the game as it was: the move shown, the board's side, the
+  // analysis if it ran.
   async stopPractice() {
     if (!this.practice) return;
-    const { cursor } = this.practice;
+    const { cursor, orientation } = this.practice;
     this.practice = null;
     $('practice-area').hidden = true;
-    await this.ctx.goTo(cursor);
+    this.ctx.view.board.removeMarkers(MARKER_TYPE.circlePrimary);
+    await this.ctx.view.setOrientation(orientation);
+    if (this.ctx.app.cursor !== cursor) this.ctx.goTo(cursor);
+    else this.ctx.studio.ctx.resume();
     this.updatePracticeButton(this.ctx.studio.currentReview());
   }
 }

@@ -16,6 +16,7 @@ function el(tag, attrs = {}, ...children) {
 
 const percent = (x) => (x === null ? '–' : `${Math.round(100 * x)} %`);
 const accuracyText = (x) => (x === null || x === undefined ? '–' : `${x.toFixed(1)} %`);
+const clockName = (tc) => (tc.startsWith('move:') ? `${Number(tc.slice(5)) / 1000} s a move` : tc);
 const pointsText = (p) => (Number.isInteger(p) ? String(p) : `${Math.floor(p) || ''}½`);
 
 // The estimate in words: "about 1190 ± 120 from 12 games".
@@ -71,7 +72,7 @@ export function renderLibrary(root, data, actions) {
       el('td', {}, e.date.slice(0, 10)),
       el('td', {}, e.colour),
       el('td', {}, e.elo !== null && (e.level === null || !levels[e.level]) ? String(e.elo) : levelName(e.level)),
-      el('td', {}, e.timeControl || '–'),
+      el('td', {}, e.timeControl ? clockName(e.timeControl) : '–'),
       el('td', {}, `${e.result} (${resultText(e)})`),
       el('td', {}, e.unplayable ? `Kept as text: ${e.unplayable}` : e.opening || '–'),
       el('td', {}, accuracyText(e.accuracy)),
