@@ -708,6 +708,7 @@ async function toggleAnalysis() {
   // A game with no time control yet (a link, a PGN) asks for one first.
   if (app.analysing && !app.tc) { playOnFromHere(); return; }
   setAnalysing(!app.analysing);
+  if (app.analysing) showPanel('analyse'); // where the lines are
   app.generation++;
   clocks.stop();
   await engine.stop();

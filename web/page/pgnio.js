@@ -214,7 +214,7 @@ function castlingIsStandard(pos) {
 // tags, read a slice of lines at a time with a pause between slices, so
 // that a file of thousands of games keeps the page drawing. onProgress(n)
 // after each slice; resolves with [{ text, line, tags: Map, moves }].
-export async function splitGames(text, onProgress = () => {}, slice = 20000) {
+export async function splitGames(text, onProgress = () => {}, slice = 8000) {
   const lines = text.replace(/^\ufeff/, '').split(/\r?\n/);
   const games = [];
   let current = null, inMoves = false, comment = false;

@@ -177,7 +177,7 @@ export class Review {
     this.go = go;
     this.optionLines = optionLines;
     // results[i]: { eval, best, pv (UCI), depth } of the position after i plies.
-    this.results = fens.map(() => null);
+    this.results = this.fens.map(() => null);
     this.cancelled = false;
     this.running = false;
   }

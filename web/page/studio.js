@@ -20,7 +20,7 @@ const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 const NAMES = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
 // What would take the engine from the review or change the game under it:
 // off while a review runs (stepping through the moves stays).
-const LOCKED = ['new-game-open', 'play-on', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you', 'first-tavik', 'pgn-import', 'pgn-file'];
+const LOCKED = ['new-game-open', 'new-game', 'play-on', 'analyse', 'fen', 'set-fen', 'takeback', 'first-you', 'first-tavik', 'pgn-import', 'pgn-file'];
 
 const $ = (id) => document.getElementById(id);
 
@@ -349,7 +349,8 @@ export class Studio {
   }
 
   // The games of a file as a table (players, result, date, opening, moves),
-  // drawn a few hundred rows at a time; a row's button opens its game.
+  // a page of rows at a time (a file of thousands stays quick to show and
+  // to scroll); a row's button opens its game.
   async showGameList(games) {
     const box = $('game-list');
     box.replaceChildren();
@@ -365,29 +366,16 @@ export class Studio {
       th.textContent = t;
       head.append(th);
     }
-    const body = table.createTBody();
+    this.listBody = table.createTBody();
     box.append(table);
+    const more = document.createElement('button');
+    more.type = 'button';
+    more.id = 'game-list-more';
+    more.addEventListener('click', () => this.listMore());
+    box.append(more);
+    this.listShown = 0;
+    this.listMore();
     this.ctx.showPanel?.('games');
-    const token = this.importing;
-    for (let i = 0; i < games.length; i++) {
-      if (i % 300 === 0 && i) {
-        $('game-list-status').textContent = `Listing the games: ${i} of ${games.length}…`;
-        await new Promise((r) => setTimeout(r));
-        if (token !== this.importing) return;
-      }
-      const g = games[i], tag = (k) => { const v = g.tags.get(k); return v && v !== '?' && v !== '????.??.??' ? v : ''; };
-      const row = body.insertRow();
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.className = 'open-game';
-      button.dataset.game = String(i);
-      button.textContent = String(i + 1);
-      button.setAttribute('aria-label', `Open game ${i + 1}: ${tag('White') || 'unknown'} against ${tag('Black') || 'unknown'}`);
-      row.insertCell().append(button);
-      const opening = [tag('ECO'), tag('Opening')].filter(Boolean).join(' ');
-      for (const t of [tag('White'), tag('Black'), tag('Result'), tag('Date'), opening, g.moves ? String(g.moves) : '']) row.insertCell().textContent = t;
-    }
-    $('game-list-status').textContent = `${games.length} games: pick one to open it`;
     if (!box.dataset.wired) {
       box.dataset.wired = '1';
       box.addEventListener('click', (event) => {
@@ -399,6 +387,30 @@ export class Studio {
         this.openGame(g.text, g.line);
       });
     }
+  }
+
+  // The next page of the list's rows.
+  listMore(page = 200) {
+    const games = this.listGames;
+    const end = Math.min(games.length, this.listShown + page);
+    for (let i = this.listShown; i < end; i++) {
+      const g = games[i], tag = (k) => { const v = g.tags.get(k); return v && v !== '?' && v !== '????.??.??' ? v : ''; };
+      const row = this.listBody.insertRow();
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'open-game';
+      button.dataset.game = String(i);
+      button.textContent = String(i + 1);
+      button.setAttribute('aria-label', `Open game ${i + 1}: ${tag('White') || 'unknown'} against ${tag('Black') || 'unknown'}`);
+      row.insertCell().append(button);
+      const opening = [tag('ECO'), tag('Opening')].filter(Boolean).join(' ');
+      for (const t of [tag('White'), tag('Black'), tag('Result'), tag('Date'), opening, g.moves ? String(g.moves) : '']) row.insertCell().textContent = t;
+    }
+    this.listShown = end;
+    const more = $('game-list-more');
+    more.hidden = end === games.length;
+    more.textContent = `Show ${Math.min(page, games.length - end)} more (${end} of ${games.length} shown)`;
+    $('game-list-status').textContent = `${games.length} games: pick one to open it`;
   }
 
   // ---- links ----

@@ -216,3 +216,52 @@ test('graph: White up, mate at the edge, a click finds the nearest ply', () => {
   assert.deepEqual(points, [[0, 25], [100, 0]]);
   assert.deepEqual([plyAt(0, 11, 100), plyAt(54, 11, 100), plyAt(500, 11, 100)], [0, 5, 10]);
 });
+
+test('the review ends at a draw by rule: threefold repetition and the 50-move rule are scored 0.00, not searched, and nothing after them', async () => {
+  const knights = ['g1f3', 'g8f6', 'f3g1', 'f6g8', 'g1f3', 'g8f6', 'f3g1', 'f6g8'];
+  const cases = [
+    // The start a third time after 8 plies, then a move played on regardless.
+    [START, [...knights, 'e2e4'], 9, 8],
+    // The 100th quiet half-move at ply 1.
+    ['7k/8/8/8/8/8/8/R6K w - - 99 80', ['a1a2', 'h8g8'], 2, 1],
+  ];
+  for (const [fen, ucis, positions, searched] of cases) {
+    const engine = scriptedEngine(() => ['cp 300', 'a2a3', 'a2a3']);
+    const review = new Review(fen, ucis, { go: 'go depth 4' });
+    assert.equal(await review.run(engine), true);
+    assert.equal(review.results.length, positions, fen);
+    assert.deepEqual(review.results.at(-1).eval, { cp: 0 });
+    assert.equal(engine.sent.filter((l) => l === 'go depth 4').length, searched, fen);
+  }
+});
+
+test('the saved game: a record reads back to the same tree, line and clocks; damaged ones are refused with a reason', async () => {
+  const rules = await import('../page/game.js');
+  const { pack, unpack } = await import('../page/store.js');
+  const game = rules.newGame(rules.readFen(START).pos, false);
+  for (const uci of ['e2e4', 'e7e5', 'g1f3']) rules.play(game, rules.moveFromEngine(rules.positionAt(game), uci));
+  rules.play(game, rules.moveFromEngine(rules.positionAt(game, 1), 'c7c5'), 1); // a variation, now the line shown
+  game.plies[1].comments = ['the Sicilian'];
+  game.plies[1].clk = 61000;
+  const state = { game, cursor: 2, user: 'black', bottom: 'black', level: 3, tc: { base: 60000, inc: 0 }, clocks: { white: 59000, black: 61000, running: 'white' }, over: null, analysing: false, headers: null };
+  const record = JSON.parse(JSON.stringify(pack(state)));
+  const back = unpack(record, 8);
+  assert.deepEqual(back.game.plies.map((p) => p.san), ['e4', 'c5']);
+  assert.deepEqual(rules.mainline(back.game).map((p) => p.san), ['e4', 'e5', 'Nf3']);
+  assert.deepEqual([back.game.plies[1].comments, back.game.plies[1].clk], [['the Sicilian'], 61000]);
+  assert.deepEqual([back.cursor, back.user, back.level, back.clocks], [2, 'black', 3, state.clocks]);
+  const damaged = [
+    [{ ...record, format: 0 }, /older version/],
+    [{ ...record, startFen: 'x' }, /start position is not valid/],
+    [{ ...record, tree: [['e2e5', []]] }, /"e2e5" is not legal/],
+    [{ ...record, tree: 'e4' }, /moves are damaged/],
+    [{ ...record, path: [0, 5] }, /line shown is not in its moves/],
+    [{ ...record, cursor: 9 }, /out of range/],
+    [{ ...record, user: 'red' }, /colours/],
+    [{ ...record, level: 8 }, /level/],
+    [{ ...record, tc: { base: -1 } }, /time control/],
+    [{ ...record, clocks: { white: 1, black: 1, running: 'up' } }, /clocks/],
+    [null, /not a saved game/],
+  ];
+  for (const [data, reason] of damaged) assert.match(unpack(data, 8).reason || '', reason, JSON.stringify(data).slice(0, 60));
+});

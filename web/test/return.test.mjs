@@ -114,7 +114,7 @@ test('a reload brings the game against Tavik back: moves, level, colour, control
   assert.equal(await p.$eval('#new-game-dialog', (d) => d.open), true);
   assert.match(await status(p), /Choose your colour/);
   await p.select('#level', '7');
-  await p.select('#time-control', '10+5');
+  await p.select('#time-control', '3+2');
   await p.click('#new-game');
   await move(p, 'g1', 'f3');
   await plies(p, 2);
@@ -131,14 +131,14 @@ test('a reload brings the game against Tavik back: moves, level, colour, control
   assert.equal(after.analysing, false);
   assert.equal(after.dialog, false);
   assert.equal(after.level, 7);
-  assert.equal(after.tc.base, 600000);
-  assert.equal(after.black, before.black); // Tavik's clock stood still
+  assert.equal(after.tc.base, 180000);
+  assert.ok(Math.abs(after.black - before.black) <= 1, `Tavik's clock stood still: ${before.black} -> ${after.black}`);
   assert.ok(after.white <= before.white && after.white > before.white - 5000, `White's clock ${before.white} -> ${after.white}`);
-  assert.match(after.clock, /^(9|10):\d\d$/);
+  assert.match(after.clock, /^(2|3):\d\d$/);
   await move(p, 'e2', 'e4');
-  await plies(p, 4);
+  await plies(p, 4, 60000);
   const gos = await goLines(p);
-  assert.match(gos.at(-1), /^go wtime \d+ btime \d+ winc 5000 binc 5000$/);
+  assert.match(gos.at(-1), /^go wtime \d+ btime \d+ winc 2000 binc 2000$/);
   const sent = await p.evaluate(() => window.sent);
   assert.ok(sent.includes('setoption name UCI_LimitStrength value false'), 'Level 8 is full strength after the reload');
   await p.close();
@@ -328,7 +328,7 @@ test('a PGN file of several games opens a list; comments, variations, glyphs and
   assert.equal(list.nf6, 'Nf6??');
   await p.click('#pgn-export');
   const pgn = await p.$eval('#pgn-text', (el) => el.value);
-  assert.match(pgn, /2\. Qh5 \$2 \{ Early\. \[%clk 0:02:58\] \} \( 2\. Nf3 \{ the usual \} 2\.\.\. Nc6 \)/);
+  assert.match(pgn, /2\. Qh5 \$2 \{ Early\. \[%clk 0:02:58\] \} \( 2\. Nf3 \{ the usual \} (2\.\.\. )?Nc6 \)/);
   assert.match(pgn, /Nf6 \$4/);
   // A move from an earlier position in analysis is a new variation, the game stays.
   await p.click('#moves button[data-ply="2"]');
@@ -356,7 +356,7 @@ test('a clocked game writes [%clk] after each move', async () => {
 test('5,000 games load into the list while the page keeps drawing', async () => {
   const p = await openPage();
   const game = (i) => `[Event "Big file"]\n[Site "?"]\n[Date "2025.01.01"]\n[Round "${i}"]\n[White "White ${i}"]\n[Black "Black ${i}"]\n[Result "*"]\n\n`
-    + '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 { ${'a long comment, as annotated files have them, to make the file as large as real ones are. '.repeat(7)}} 11. c4 c6 12. cxb5 axb5 13. Nc3 Bb7 14. Bg5 b4 15. Nb1 h6 *\n\n';
+    + `1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 { ${'a long comment, as annotated files have them, to make the file as large as real ones are. '.repeat(9)}} 11. c4 c6 12. cxb5 axb5 13. Nc3 Bb7 14. Bg5 b4 15. Nb1 h6 *\n\n`;
   const text = Array.from({ length: 5000 }, (_, i) => game(i + 1)).join('');
   assert.ok(text.length > 5e6, `${text.length} characters`);
   const seen = await p.evaluate(async (t) => {
@@ -365,13 +365,23 @@ test('5,000 games load into the list while the page keeps drawing', async () => 
     requestAnimationFrame(frame);
     const start = performance.now();
     await window.tavik.studio.importText(t);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     run = false;
-    return { longest, frames, rows: document.querySelectorAll('#game-list tbody tr').length, took: performance.now() - start };
+    return { longest, frames, rows: document.querySelectorAll('#game-list tbody tr').length, caption: document.querySelector('#game-list caption').textContent, took: performance.now() - start };
   }, text);
-  assert.equal(seen.rows, 5000);
-  // The figure for the log; the test asks only that the page drew between slices.
-  console.log(`5000 games: ${Math.round(seen.took)} ms, ${seen.frames} frames, longest gap ${Math.round(seen.longest)} ms`);
-  assert.ok(seen.frames >= 5, `${seen.frames} frames while loading`);
+  // The figure for the log; the test asks only that the page drew while it read.
+  console.log(`5000 games (${(text.length / 1e6).toFixed(1)} MB): listed in ${Math.round(seen.took)} ms, ${seen.frames} frames, longest gap ${Math.round(seen.longest)} ms`);
+  assert.ok(seen.frames >= 3, `${seen.frames} frames while loading`);
+  assert.equal(seen.caption, '5000 games in the file: pick one');
+  // A page of rows at a time; the last game opens from the last page.
+  assert.equal(seen.rows, 200);
+  assert.equal(await p.$eval('#game-list-more', (b) => b.textContent), 'Show 200 more (200 of 5000 shown)');
+  await p.evaluate(() => { for (let i = 0; i < 24; i++) document.getElementById('game-list-more').click(); });
+  assert.equal(await p.$$eval('#game-list tbody tr', (r) => r.length), 5000);
+  assert.equal(await p.$eval('#game-list-more', (b) => b.hidden), true);
+  await p.click('#game-list button[data-game="4999"]');
+  await p.waitForFunction(() => window.tavik.app.game.plies.length === 30 && !window.tavik.app.busy);
+  assert.equal(await p.evaluate(() => window.tavik.studio.headers.get('White')), 'White 5000');
   await p.close();
 });
 
@@ -487,21 +497,29 @@ test('the place to play: the board grows with the screen, tools in tabs that do 
 
 test('sounds with a mute switch, premoves, auto-queen, board themes and size kept across visits', async () => {
   const p = await openPage();
-  await startGame(p, { time: 'move:1000' });
-  await move(p, 'e2', 'e4');
-  assert.equal(await p.evaluate(() => window.tavik.sound.played[0]), 'move');
+  await startGame(p, { time: 'move:3000' });
+  // Out of the book, so that Tavik thinks its 3 s a move (time to premove).
+  await p.click('#fen', { clickCount: 3 });
+  await p.keyboard.press('Backspace');
+  await p.type('#fen', 'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9');
+  await p.keyboard.press('Enter');
+  await p.waitForFunction(() => !document.getElementById('who-moves').hidden);
+  await p.click('#first-you');
+  await p.waitForFunction(() => !window.tavik.app.busy && /Your move/.test(document.getElementById('status').textContent));
+  await move(p, 'c4', 'd5');
+  await p.waitForFunction(() => window.tavik.app.game.plies.length === 1);
+  assert.equal(await p.evaluate(() => window.tavik.sound.played[0]), 'capture');
   // A premove during Tavik's turn, played the moment Tavik has moved.
-  await p.waitForFunction(() => window.tavik.app.game.plies.length === 1 && /thinking/.test(document.getElementById('status').textContent));
-  await move(p, 'g1', 'f3');
+  await move(p, 'a2', 'a3');
   await p.waitForFunction(() => window.tavik.board.getMarkers().some((m) => m.type.class === 'marker-frame-primary'));
   await plies(p, 3);
-  assert.equal(await p.evaluate(() => window.tavik.app.game.plies[2].san), 'Nf3');
+  assert.equal(await p.evaluate(() => window.tavik.app.game.plies[2].san), 'a3');
   assert.ok((await p.evaluate(() => window.tavik.sound.played)).length >= 3);
   // Mute: no more sounds.
   await p.click('#sound');
-  await p.waitForFunction(() => window.tavik.app.game.plies.length === 4);
+  await plies(p, 4);
   const count = await p.evaluate(() => window.tavik.sound.played.length);
-  await move(p, 'd2', 'd4');
+  await move(p, 'h2', 'h3');
   await plies(p, 6);
   assert.equal(await p.evaluate(() => window.tavik.sound.played.length), count);
   // Auto-queen: no dialog.

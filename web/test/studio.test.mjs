@@ -82,7 +82,8 @@ async function move(from, to, p = page) {
     }
   }
   await clickSquare(to, p);
-  await plies(n + 1, p);
+  // Tavik is asked at once and may answer from its book before this looks.
+  await p.waitForFunction((k) => !window.tavik.app.busy && window.tavik.app.game.plies.length > k, { timeout: 10000 }, n);
 }
 
 // The README's pictures: the page at a desktop's width, from its top.
@@ -273,6 +274,7 @@ test('the opening after 1. e4 c5 played by clicks is the Sicilian Defence, shown
 });
 
 test('analysis board: five lines in SAN with arrows, depth and speed; the lines hold still under the pointer, and a click on a move plays the line to it', async () => {
+  await page.click('#tab-analyse'); // the lines' tab
   await page.select('#multipv', '5');
   await page.waitForFunction(() => document.querySelectorAll('#pv .pv-line').length === 5 && window.tavik.board.getArrows().length === 5, { timeout: 20000 });
   assert.match(await page.$eval('#pv-speed', (el) => el.textContent), /^depth\u00a0\d+ · [\d.]+\u00a0[kM]\u00a0nodes\/s/);
@@ -298,7 +300,8 @@ test('analysis board: five lines in SAN with arrows, depth and speed; the lines 
   };
   let hovered = null;
   for (let attempt = 0; attempt < 5 && !hovered; ++attempt) {
-    const at = await page.$eval('#pv .pv-line:nth-child(2) .pv-move:nth-of-type(3)', centre);
+    const at = await page.$eval('#pv .pv-line:nth-child(2) .pv-move:nth-of-type(3)', centre).catch(() => null);
+    if (!at) continue; // redrawn just then
     await page.mouse.move(at.x, at.y);
     hovered = await page.$('#pv .pv-move:hover');
   }
