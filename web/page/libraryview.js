@@ -48,8 +48,8 @@ export function renderLibrary(root, data, actions) {
       el('button', { type: 'button', class: 'link', id: 'library-play-suggested', onclick: () => actions.playLevel(suggested) }, levelName(suggested))),
   );
   if (refused.length) {
-    root.append(el('ul', { class: 'library-refused', id: 'library-refused', role: 'status' },
-      refused.map((r) => el('li', {}, `Entry ${r.id ?? '?'} was not read: ${r.reason}.`))));
+    root.append(el('div', { role: 'status' }, el('ul', { class: 'library-refused', id: 'library-refused' },
+      refused.map((r) => el('li', {}, `Entry ${r.id ?? '?'} was not read: ${r.reason}.`)))));
   }
   if (stats.levels.length) {
     root.append(table('By level', ['Level', 'Games', 'Score', 'Accuracy'], stats.levels.map((g) =>

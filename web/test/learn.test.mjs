@@ -9,8 +9,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
 import { startServer, launchBrowser, clickThroughTabs, forgetGame, answerFirstDialog, distDir } from './harness.mjs';
 
+const require = createRequire(import.meta.url);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixture = (name) => fs.readFileSync(path.resolve(here, '../../tests/data/web', name), 'utf8');
 
@@ -126,6 +128,14 @@ async function boardMove(from, to) {
 
 const text = (selector) => page.$eval(selector, (el) => el.textContent);
 
+// axe-core's serious and critical findings over what is shown.
+async function accessibilityProblems() {
+  await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  return page.evaluate(async () => (await window.axe.run(document)).violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+}
+
 test('a review explains each mistake with what its line shows, under the move, in the review and in the PGN', async () => {
   await loadPgn(fixture('learn-mistakes.pgn'));
   await reviewGame();
@@ -170,6 +180,7 @@ test('practise the mistakes: a puzzle hinted and solved, a wrong try refused, on
   assert.equal(await page.evaluate(() => window.tavik.app.cursor), 8);
   await page.click('#practice-hint');
   assert.equal(await text('#practice-feedback'), 'Move the bishop on c4.');
+  assert.deepEqual(await accessibilityProblems(), []);
   await boardMove('e5', 'f7');
   await page.waitForFunction(() => /move of the game/.test(document.getElementById('practice-feedback').textContent));
   await boardMove('a2', 'a3');
@@ -282,6 +293,13 @@ test('the library: ten games migrated and played, kept across a reload and an up
   await pageReady(page);
   assert.ok((await page.evaluate(() => caches.keys())).some((name) => name.endsWith('-next')), 'the new build serves the page');
   await check();
+  assert.deepEqual(await accessibilityProblems(), []);
+  // A kept game reviewed from the list (the first one played above, where
+  // the person made a move): its row gets the person's accuracy.
+  const newest = await page.$$eval('#panel-library tr[data-id]', (trs) => trs[1].dataset.id);
+  await page.click(`#panel-library tr[data-id="${newest}"] .library-review`);
+  await page.waitForFunction((id) => /\d+\.\d %/.test(document.querySelector(`#panel-library tr[data-id="${id}"]`)?.cells[6].textContent || ''), { timeout: 60000 }, newest);
+  await page.click('#tab-library');
   // Export all: one PGN with every game's text.
   await page.click('#library-export');
   const exported = await page.evaluate(() => window.tavik.learn.lastExport);
