@@ -35,7 +35,7 @@ export class Learn {
     this.ctx = ctx;
     this.notesFor = null;   // the review the notes were made for
     this.notes = [];        // notes[i - 1]: the sentence of the move to position i
-    this.practice = null;   // { puzzles, index, solved, hinted, revealed, busy }
+    this.practice = null;   // { game, review, puzzles, index, state, busy, ... }
     this.library = null;
     this.panel = ctx.addPanel('library', 'Library');
     this.panel.append(el('p', { class: 'note' }, 'Opening the library…'));
@@ -193,7 +193,14 @@ export class Learn {
     return entry ? [entry.colour] : ['white', 'black'];
   }
 
+  // A new game, another one loaded or a game played on from the board ends
+  // the practice.
   get practising() {
+    const { app } = this.ctx;
+    if (this.practice && (this.practice.game !== app.game || (!app.analysing && !app.over))) {
+      this.practice = null;
+      $('practice-area').hidden = true;
+    }
     return !!this.practice;
   }
 
@@ -203,7 +210,7 @@ export class Learn {
     if (!review) return;
     const puzzles = puzzlesOf(review, this.sides());
     if (!puzzles.length) return;
-    this.practice = { review, puzzles, index: 0, startFen: review.startFen, ucis: review.ucis, cursor: app.cursor, orientation: this.ctx.view.orientation(), solved: 0 };
+    this.practice = { game: app.game, review, puzzles, index: 0, startFen: review.startFen, ucis: review.ucis, cursor: app.cursor, orientation: this.ctx.view.orientation(), solved: 0 };
     await this.ctx.engine.stop();
     $('practice-start').hidden = true;
     $('practice-area').hidden = false;
