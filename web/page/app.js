@@ -355,7 +355,7 @@ async function tavikMoves() {
       if ((info.cp !== undefined || info.mate !== undefined) && !info.bound) score = info;
     });
   } catch (e) {
-    return; // the worker died: onEngineDeath tells the person and starts again
+    return; // the worker died: engine.onDeath tells the person and starts again
   }
   const { best, errors, superseded } = answer;
   if (superseded || generation !== app.generation || app.over || app.analysing) return;
@@ -390,6 +390,8 @@ async function newGame(pos, chess960, user, bottom = user) {
   app.game = rules.newGame(pos, chess960);
   app.cursor = 0;
   app.user = user;
+  app.premove = null;
+  view.showPremove(null);
   app.over = null;
   app.tavikScore = null;
   app.pendingSetup = null;
@@ -700,13 +702,13 @@ function analyse() {
     app.lines[info.multipv - 1] = info;
     if (info.multipv === 1) evalBar.show(whiteScore(info, pos.turn));
     showLines(true);
-  }).catch(() => {}); // a dead worker: onEngineDeath starts the analysis again
+  }).catch(() => {}); // a dead worker: engine.onDeath starts the analysis again
 }
 
 async function toggleAnalysis() {
   if (app.busy) return;
   // A game with no time control yet (a link, a PGN) asks for one first.
-  if (app.analysing && !app.tc) { playOnFromHere(); return; }
+  if (app.analysing && !app.tc && !rules.outcome(app.game, app.cursor)) { playOnFromHere(); return; }
   setAnalysing(!app.analysing);
   if (app.analysing) showPanel('analyse'); // where the lines are
   app.generation++;

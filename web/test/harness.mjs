@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const distDir = path.resolve(here, '../../build-web/dist');
+// TAVIK_WEB_DIST names another built folder (an older page, to compare).
+export const distDir = process.env.TAVIK_WEB_DIST ? path.resolve(process.env.TAVIK_WEB_DIST) : path.resolve(here, '../../build-web/dist');
 // Screenshots and other test output: beside the deployed folder, never in it.
 export const outputDir = path.resolve(here, '../../build-web/test-output');
 

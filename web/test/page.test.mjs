@@ -553,10 +553,10 @@ test('keyboard: Tab reaches the board, arrows and Enter make a move, and the mov
   assert.equal((await state()).sans[0], 'e4');
 });
 
-test('axe-core finds no serious or critical violation', async () => {
+test('axe-core finds no moderate, serious or critical violation', async () => {
   await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
   const found = await page.evaluate(async () => (await window.axe.run(document)).violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .filter((v) => v.impact === 'moderate' || v.impact === 'serious' || v.impact === 'critical')
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
   assert.deepEqual(found, []);
 });

@@ -59,20 +59,23 @@ async function openPage({ width = 1280, height = 800, url = `${server.url}/index
   }
   await p.goto(url);
   await p.waitForFunction(() => window.tavik && window.tavik.studio.restored, { timeout: 20000 });
-  if (dialog === 'play' && await p.$eval('#new-game-dialog', (d) => d.open)) await p.click('#new-game');
+  if (dialog === 'play' && await p.$eval('#new-game-dialog', (d) => d.open).catch(() => false)) await p.click('#new-game');
   await p.waitForFunction(() => !window.tavik.app.busy);
   return p;
 }
 
 async function startGame(p, { colour = 'white', level = '0', time = 'move:300' } = {}) {
-  await p.click('#new-game-open');
-  await p.waitForFunction(() => document.getElementById('new-game-dialog').open);
+  // (A page without the dialog, as before it, has the choices in the page.)
+  if (await p.$('#new-game-open')) {
+    await p.click('#new-game-open');
+    await p.waitForFunction(() => document.getElementById('new-game-dialog').open);
+  }
   await p.select('#colour', colour);
   await p.select('#variant', 'standard');
   await p.select('#level', level);
   await p.select('#time-control', time);
   await p.click('#new-game');
-  await p.waitForFunction(() => !window.tavik.app.busy && !document.getElementById('new-game-dialog').open);
+  await p.waitForFunction(() => !window.tavik.app.busy && !document.getElementById('new-game-dialog')?.open);
 }
 
 const plies = (p, n, timeout = 20000) => p.waitForFunction((k) => window.tavik.app.game.plies.length === k, { timeout }, n);
@@ -246,7 +249,7 @@ test('one engine queue: a waiting search is superseded, the next starts after th
 
 test('a dead worker: what is pending is rejected, the clock stops, the person is told, and a fresh worker plays on', async () => {
   const p = await openPage();
-  await startGame(p, { time: '10+5' });
+  await startGame(p, { time: '3+2' });
   // A middlegame out of the book, Tavik to move: it thinks for seconds.
   await p.click('#fen', { clickCount: 3 });
   await p.keyboard.press('Backspace');

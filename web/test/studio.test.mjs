@@ -332,6 +332,7 @@ test('dark mode follows the system and the toggle, keeps the choice, and stays r
   assert.equal(await background(), dark);
   await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
   await page.reload();
+  await answerFirstDialog(page);
   await page.waitForFunction(() => window.tavik && window.tavik.studio.restored && !window.tavik.app.busy, { timeout: 20000 });
   assert.equal(await background(), dark, 'the toggle outlives a reload and the system setting');
   // The review's parts drawn in the dark, then the accessibility rules.
@@ -344,7 +345,7 @@ test('dark mode follows the system and the toggle, keeps the choice, and stays r
   await readmeShot('dark.png');
   await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
   const found = await page.evaluate(async () => (await window.axe.run(document)).violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .filter((v) => v.impact === 'moderate' || v.impact === 'serious' || v.impact === 'critical')
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
   assert.deepEqual(found, []);
   await page.click('#theme');
