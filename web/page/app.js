@@ -870,7 +870,7 @@ studio = new Studio({
   // A reviewed position's evaluation in the bar, when no analysis runs.
   showEval: (ev) => (ev.mate === 0 ? evalBar.showResult(ev.winner === 'white' ? '1-0' : '0-1') : evalBar.show(ev)),
 });
-learn = new Learn({ app, engine, view, rules, studio, goTo, setStatus, addPanel, showPanel: (name) => showPanel(name), playOnFromHere, fullElo, reviewGo: REVIEW_GO });
+learn = new Learn({ app, engine, view, rules, studio, goTo, addPanel, showPanel: (name) => showPanel(name), fullElo, reviewGo: REVIEW_GO });
 studio.ctx.learn = learn;
 window.tavik = { app, engine, view, board: view.board, clocks, rules, studio, sound, settings, playOnFromHere, startFromHere, addPanel, showPanel, save, learn };
 initTabs();

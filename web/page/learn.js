@@ -1,26 +1,17 @@
 // Learning from one's games on the page: the sentences of a review under
 // the moves, "Practise your mistakes" on the board, and the library of
 // finished games in its own panel. ctx is the page: { app, engine, view,
-// rules, studio, goTo, setStatus, showPanel, addPanel, playOnFromHere,
-// afterChange }.
-import { explainReview } from './explain.js';
+// rules, studio, goTo, showPanel, addPanel, fullElo, reviewGo }.
+import { explainReview, playLine } from './explain.js';
 import { puzzlesOf, judgeTry, prompt, hintText } from './practice.js';
 import { openLibrary, libraryStats } from './library.js';
-import { renderLibrary } from './libraryview.js';
-import { playLine } from './explain.js';
+import { renderLibrary, el } from './libraryview.js';
 import { importPgn } from './pgnio.js';
 import { makeFen } from 'chessops/fen';
 import { makeUci } from 'chessops/util';
 import { MARKER_TYPE } from './vendor/cm-chessboard/src/extensions/markers/Markers.js';
 
 const $ = (id) => document.getElementById(id);
-
-function el(tag, attrs = {}, text = '') {
-  const node = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs)) node.setAttribute(k, v);
-  if (text) node.textContent = text;
-  return node;
-}
 
 // A version-1 library record's text as the fields of an entry.
 function readOldPgn(pgn) {
@@ -210,7 +201,7 @@ export class Learn {
     if (!review) return;
     const puzzles = puzzlesOf(review, this.sides());
     if (!puzzles.length) return;
-    this.practice = { game: app.game, review, puzzles, index: 0, startFen: review.startFen, ucis: review.ucis, cursor: app.cursor, orientation: this.ctx.view.orientation(), solved: 0 };
+    this.practice = { game: app.game, review, puzzles, index: 0, startFen: review.startFen, ucis: review.ucis, cursor: app.cursor, orientation: this.ctx.view.orientation() };
     await this.ctx.engine.stop();
     $('practice-start').hidden = true;
     $('practice-area').hidden = false;
@@ -268,7 +259,6 @@ export class Learn {
         practice.busy = false;
         if (verdict.ok) {
           practice.state = 'solved';
-          practice.solved++;
           $('practice-feedback').textContent = uci === p.best ? `Solved: ${san} is the engine's move. The line: ${p.bestLineSan}` : `Solved: ${san} is as good as the engine's ${p.bestSan}. Its line: ${p.bestLineSan}`;
           $('practice-hint').disabled = true;
           $('practice-reveal').disabled = true;
@@ -285,7 +275,6 @@ export class Learn {
     const p = this.puzzle();
     $('practice-feedback').textContent = hintText(p);
     this.ctx.view.board.addMarker(MARKER_TYPE.circlePrimary, p.from);
-    this.practice.hinted = true;
   }
 
   // The best line played on the board, a move at a time.

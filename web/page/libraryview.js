@@ -3,7 +3,8 @@
 // what can be done with each, and a line for every entry that was refused.
 import { personScore } from './library.js';
 
-function el(tag, attrs = {}, ...children) {
+// An element with its attributes (on… ones as listeners) and children.
+export function el(tag, attrs = {}, ...children) {
   const node = document.createElement(tag);
   for (const [k, v] of Object.entries(attrs)) {
     if (k === 'class') node.className = v;

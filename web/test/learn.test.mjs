@@ -128,11 +128,12 @@ async function boardMove(from, to) {
 
 const text = (selector) => page.$eval(selector, (el) => el.textContent);
 
-// axe-core's serious and critical findings over what is shown.
+// axe-core's findings over what is shown, all but the minor ones (as the
+// page's other checks).
 async function accessibilityProblems() {
   await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
   return page.evaluate(async () => (await window.axe.run(document)).violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .filter((v) => v.impact !== 'minor')
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
 }
 
