@@ -369,12 +369,16 @@ const MOTIFS = [mateAllowed, mateMissed, hangingPiece, lineTactic, passedPawn, m
 //   { mate }); best: the engine's line from pos; reply: its line from the
 //   position after the move; mark: 'inaccuracy' | 'mistake' | 'blunder'.
 // An inaccuracy gets a sentence only when a motif is found; the others fall
-// back on the score drop.
+// back on the score drop. The engine's own move gets none.
 export function explainMove({ pos, uci, before, after, best = [], reply = [], mark }) {
   if (!mark || !before || !after) return null;
   const mover = pos.turn;
   const played = playLine(pos, [uci]).plies;
   if (!played.length) return null;
+  // The engine's own move: the drop is its second search seeing further,
+  // not the move's fault, and its line is the game's.
+  const first = playLine(pos, best.slice(0, 1)).plies[0];
+  if (first && first.san === played[0].san) return null;
   const posAfter = pos.clone();
   posAfter.play(played[0].move);
   const r = playLine(posAfter, reply);

@@ -142,6 +142,8 @@ test('no motif the line does not show: a cut line falls back on the score, an in
   const [, fen, uci, before, after, best, , mark] = find('a piece left to be taken');
   assert.equal(explainMove({ pos: position(fen), uci, before, after, best: best.split(' '), reply: ['f7h8', 'a1a8'], mark }), 'leaves the rook on h8 to Nxh8');
   assert.equal(explainMove({ pos: position(fen), uci: 'e2e4', before, after, best: [], reply: [], mark }), null);
+  // The engine's own move marked (its second search saw further): no reason.
+  assert.equal(explainMove({ pos: position(fen), uci: 'e8f7', before, after, best: best.split(' '), reply: ['b1c3'], mark }), null);
 });
 
 test('score drops in words, in half pawns', () => {
