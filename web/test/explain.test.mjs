@@ -11,17 +11,27 @@ import { parseFen } from 'chessops/fen';
 import { Chess } from 'chessops/chess';
 import { makeUci } from 'chessops/util';
 import { see, explainMove, scoreDropWords } from '../page/explain.js';
+import { gamePositions } from '../page/review.js';
+import { importPgn } from '../page/pgnio.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const nativeEngine = process.env.TAVIK_NATIVE || path.resolve(here, '../../build/tavik');
 const position = (fen) => Chess.fromSetup(parseFen(fen).unwrap()).unwrap();
 
-test('the exchange values agree with the engine on every move of its bench positions and of x-ray stacks', () => {
+test('the exchange values agree with the engine on every move of its bench and perft positions, a game\'s positions and x-ray stacks', () => {
   const source = fs.readFileSync(path.resolve(here, '../../src/protocol/debug/debug.cpp'), 'utf8');
   const bench = [...source.matchAll(/^\s+"([1-8pnbrqkPNBRQK/]+ [wb] \S+ \S+ \d+ \d+)",$/gm)].map((m) => m[1]);
   assert.ok(bench.length >= 30, 'the bench positions were not found');
+  const perft = fs.readFileSync(path.resolve(here, '../../tests/data/perft.epd'), 'utf8').split('\n').filter(Boolean).map((l) => l.split(' ;')[0]);
+  // Every position of the fixture game with its raids and recaptures.
+  const { fens: gameFens } = gamePositions(...(() => {
+    const g = importPgn(fs.readFileSync(path.resolve(here, '../../tests/data/web/learn-mistakes.pgn'), 'utf8')).game;
+    return [g.startFen, g.ucis];
+  })());
   const fens = [
     ...bench,
+    ...perft,
+    ...gameFens,
     // Rooks and queens stacked on a file, bishops behind a pawn, en passant
     // and a promotion capture, a king that may not take last.
     '3rk3/3r4/2p5/3p4/8/8/3R4/3RK2Q w - - 0 1',
