@@ -148,14 +148,15 @@ test('a review explains each mistake with what its line shows, under the move, i
     [14, /^Missed mate in 1 with Nf3#$/],
     [18, /^Leaves the rook on h8 to Nxh8$/],
     [25, /^Allows Nf4\+, a knight fork of the king and the rook on g2$/],
-    // The reply line shows no motif: the score drop in words.
-    [15, /^Gives away about (a pawn and a half|two pawns)$/],
   ];
   const shown = await page.$$eval('#moves .why', (els) => els.map((el) => [Number(el.dataset.ply), el.textContent]));
   for (const [ply, sentence] of expected) assert.match(shown.find(([p]) => p === ply)?.[1] ?? '', sentence, `ply ${ply}: ${JSON.stringify(shown)}`);
   // Only marked moves carry one.
   const marked = await page.$$eval('#moves button[data-ply] .mark', (els) => els.map((el) => Number(el.closest('button').dataset.ply)));
   for (const [ply] of shown) assert.ok(marked.includes(ply), `ply ${ply} has a sentence but no mark`);
+  // 8.Qxe2+? is marked, but it was the engine's own move (its next search
+  // saw further): nothing to say.
+  assert.ok(marked.includes(15) && !shown.some(([p]) => p === 15), JSON.stringify(shown));
   await clickMove(18);
   assert.match(await text('#review-why'), /^Leaves the rook on h8 to Nxh8\.$/);
   await clickMove(16);
