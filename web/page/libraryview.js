@@ -43,11 +43,11 @@ export function renderLibrary(root, data, actions) {
   const levelName = (i) => (i !== null && levels[i] ? levels[i].label : '–');
   root.replaceChildren();
   const suggested = stats.suggested;
-  root.append(
-    el('p', { class: 'library-estimate', id: 'library-estimate' }, el('strong', {}, 'Your rating: '), estimateText(stats.estimate)),
-    suggested === null ? null : el('p', { id: 'library-suggested' }, 'Suggested next level: ',
-      el('button', { type: 'button', class: 'link', id: 'library-play-suggested', onclick: () => actions.playLevel(suggested) }, levelName(suggested))),
-  );
+  root.append(el('p', { class: 'library-estimate', id: 'library-estimate' }, el('strong', {}, 'Your rating: '), estimateText(stats.estimate)));
+  if (suggested !== null) {
+    root.append(el('p', { id: 'library-suggested' }, 'Suggested next level: ',
+      el('button', { type: 'button', class: 'link', id: 'library-play-suggested', onclick: () => actions.playLevel(suggested) }, levelName(suggested))));
+  }
   if (refused.length) {
     root.append(el('div', { role: 'status' }, el('ul', { class: 'library-refused', id: 'library-refused' },
       refused.map((r) => el('li', {}, `Entry ${r.id ?? '?'} was not read: ${r.reason}.`)))));

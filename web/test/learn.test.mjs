@@ -273,6 +273,9 @@ test('the library: ten games migrated and played, kept across a reload and an up
     // Nine of the ten are rated: the one kept as text has no level.
     const [rating, error] = handRating(games);
     assert.equal(await text('#library-estimate'), `Your rating: About ${rating} ± ${error} from 9 games.`);
+    // The level nearest the estimate, to play next.
+    const nearest = levels.reduce((best, elo, i) => (elo !== null && Math.abs(elo - rating) < Math.abs(levels[best] - rating) ? i : best), 0);
+    assert.equal(await text('#library-play-suggested'), await page.evaluate((i) => window.tavik.app.levels[i].label, nearest));
     // The game whose moves do not replay is listed, marked, kept as its text;
     // the two records nobody could read are named, the rest is not lost.
     assert.match(await page.$eval('#panel-library tr.unplayable', (tr) => tr.textContent), /Kept as text: its moves do not replay \(line 3: illegal move Ke3 /);
