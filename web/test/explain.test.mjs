@@ -57,7 +57,7 @@ test('the exchange values agree with the engine on every move of its bench and p
   }
   lines.push('quit');
   const out = execFileSync(nativeEngine, { input: lines.join('\n') + '\n', encoding: 'utf8' }).split('\n').filter((l) => l.startsWith('# SEE'));
-  assert.equal(out.length, expected.length);
+  assert.equal(out.length, expected.length, `${nativeEngine} answered ${out.length} of ${expected.length} see queries: an engine built before the see command? (TAVIK_NATIVE names another)`);
   out.forEach((line, i) => assert.equal(line, expected[i].replace(/  \(.*$/, ''), expected[i]));
 });
 
