@@ -14,6 +14,8 @@ import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.
 import { loadCurrent, saveCurrent } from './store.js';
 import { initTabs, showPanel, addPanel } from './tabs.js';
 import { sound, playSound } from './sound.js';
+import { Learn } from './learn.js';
+import { REVIEW_GO } from './studio.js';
 
 // The person's choices, kept across visits.
 const SETTINGS_KEY = 'tavik.settings';
@@ -30,6 +32,7 @@ const colourName = (c) => (c === 'white' ? 'White' : 'Black');
 
 const engine = new Engine();
 let studio = null; // the review, PGN, links and openings (studio.js), made once the page is wired
+let learn = null;  // the sentences, the practice and the library (learn.js), made after the studio
 
 const app = {
   game: rules.newGame(rules.readFen(rules.START_FEN).pos, false),
@@ -56,7 +59,8 @@ const app = {
 };
 
 const view = new BoardView($('board'), {
-  canStart: (square) => !app.busy && ((mayMove() && rules.ownPiece(shownPos(), square)) || mayPremove(square)),
+  canStart: (square) => (learn?.practising ? !app.busy && learn.canStart(square)
+    : !app.busy && ((mayMove() && rules.ownPiece(shownPos(), square)) || mayPremove(square))),
   targets: (square) => (mayMove() ? rules.targetsFrom(shownPos(), square) : rules.premoveTargets(livePos(), square)),
   move: (from, to) => personMoves(from, to),
 }, settings.boardTheme);
@@ -112,6 +116,8 @@ function mayMove() {
 // A move made on the board. Returns whether the piece may stay where it
 // was dropped; the board is redrawn from the game in every case.
 function personMoves(from, to) {
+  // A puzzle's try is judged, never played into the game.
+  if (learn?.practising) return learn.tryMove(from, to);
   if (!mayMove() && mayPremove(from)) {
     app.premove = from === to ? null : { from, to };
     view.showPremove(app.premove);
@@ -219,7 +225,29 @@ function finish(end) {
   clocks.stop();
   app.generation++;
   engine.stop(); // the status line (a live region) says how it ended
+  if (!app.analysing && learn) keepGame(end);
 }
+
+// A finished game against Tavik goes into the library.
+function keepGame(end) {
+  const level = app.levels[app.level] || app.levels[app.levels.length - 1];
+  const tc = app.tc || {};
+  learn.record({
+    colour: app.user,
+    result: end.result,
+    level: app.level,
+    elo: level.elo ?? fullElo(),
+    timeControl: tc.movetime ? `move:${tc.movetime}` : tc.base ? `${tc.base / 60000}+${tc.inc / 1000}` : '',
+    opening: studio.openingName(),
+    startFen: app.game.startFen,
+    chess960: app.game.chess960,
+    ucis: studio.ucis(),
+    pgn: studio.pgn(),
+  }).catch((e) => console.warn('library:', e.message));
+}
+
+// The rating of full strength: the top of the engine's UCI_Elo range.
+const fullElo = () => (engine.options.UCI_Elo && Number.isFinite(engine.options.UCI_Elo.max) ? engine.options.UCI_Elo.max : 2000);
 
 // Draws the position at the cursor and everything around it; the text is
 // all written before the board's animation is awaited, so that overlapping
@@ -475,6 +503,8 @@ function startNewGame() {
   const start = rules.readFen(chess960 ? rules.chess960Fen(Math.floor(Math.random() * 960)) : rules.START_FEN);
   $('fen-error').textContent = '';
   studio.headers = null;
+  // The dialog's Play is a game against Tavik, also after an analysis.
+  setAnalysing(false);
   return newGame(start.pos, chess960, chosenColour());
 }
 
@@ -645,7 +675,8 @@ $('pv').addEventListener('click', (event) => {
 });
 
 function analyse() {
-  if (app.reviewing) return;
+  // A review or a puzzle has the engine.
+  if (app.reviewing || learn?.practising) return;
   const generation = app.generation;
   app.lines = [];
   showLines();
@@ -839,7 +870,9 @@ studio = new Studio({
   // A reviewed position's evaluation in the bar, when no analysis runs.
   showEval: (ev) => (ev.mate === 0 ? evalBar.showResult(ev.winner === 'white' ? '1-0' : '0-1') : evalBar.show(ev)),
 });
-window.tavik = { app, engine, view, board: view.board, clocks, rules, studio, sound, settings, playOnFromHere, startFromHere, addPanel, showPanel, save };
+learn = new Learn({ app, engine, view, rules, studio, goTo, addPanel, showPanel: (name) => showPanel(name), fullElo, reviewGo: REVIEW_GO });
+studio.ctx.learn = learn;
+window.tavik = { app, engine, view, board: view.board, clocks, rules, studio, sound, settings, playOnFromHere, startFromHere, addPanel, showPanel, save, learn };
 initTabs();
 initSettings();
 

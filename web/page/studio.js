@@ -15,6 +15,8 @@ import { ARROW_TYPE } from './vendor/cm-chessboard/src/extensions/arrows/Arrows.
 // About a minute for a 40-move game in a desktop browser; a node count (not a
 // depth) keeps every position's share of that time alike.
 export const REVIEW_GO = 'go nodes 2000000';
+
+const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 const NAMES = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
 // What would take the engine from the review or change the game under it:
 // off while a review runs (stepping through the moves stays).
@@ -126,6 +128,12 @@ export class Studio {
     return !app.reviewing && this.game.plies.length > 0 && (app.analysing || !!app.over);
   }
 
+  // The name of the game's opening (its last known position), or ''.
+  openingName() {
+    const opening = openingOf(this.openings, this.fens());
+    return opening ? opening.name : '';
+  }
+
   showOpening() {
     const { app } = this.ctx;
     const opening = openingOf(this.openings, this.fens().slice(0, app.cursor + 1));
@@ -163,6 +171,7 @@ export class Studio {
     let complete = false;
     try {
       complete = await review.run(engine, (done, total) => { this.progress(done, total); this.showReview(); });
+      if (complete) this.ctx.learn?.reviewed(review);
     } finally {
       app.reviewing = false;
       for (const id of LOCKED) $(id).disabled = false;
@@ -197,6 +206,9 @@ export class Studio {
       $('evalgraph').replaceChildren();
       summaryEl.replaceChildren();
       $('review-better').textContent = '';
+      $('review-why').textContent = '';
+      for (const old of $('moves').querySelectorAll('.why')) old.remove();
+      this.ctx.learn?.updatePracticeButton(null);
       if (!app.reviewing) $('review').textContent = 'Review the game';
       return;
     }
@@ -206,6 +218,19 @@ export class Studio {
     const labels = summary.marks.map((mark, i) => mark && `${moveLabel(this.game, i + 1)}${GLYPHS[mark]} ${NAMES[mark]}`);
     drawEvalGraph($('evalgraph'), { evals: review.evals(), marks: summary.marks, labels, current: app.cursor, onJump: (n) => this.ctx.goTo(n) });
     summaryEl.replaceChildren(summaryTable(summary));
+    // The sentence of each explained move, on its own line under the move.
+    const why = this.sentences(review);
+    for (const old of $('moves').querySelectorAll('.why')) old.remove();
+    for (const button of $('moves').querySelectorAll('button[data-ply]')) {
+      const text = why[Number(button.dataset.ply) - 1];
+      if (!text) continue;
+      const line = document.createElement('span');
+      line.className = 'why';
+      line.dataset.ply = button.dataset.ply;
+      line.textContent = capitalised(text);
+      button.after(line);
+    }
+    this.ctx.learn?.updatePracticeButton(review);
     for (const button of $('moves').querySelectorAll('button[data-ply]')) {
       const mark = summary.marks[Number(button.dataset.ply) - 1];
       button.querySelector('.mark')?.remove();
@@ -229,6 +254,13 @@ export class Studio {
     } else {
       $('review-better').textContent = mark ? `${played}${GLYPHS[mark]} ${NAMES[mark]}.` : '';
     }
+    const sentence = app.cursor > 0 ? why[app.cursor - 1] : null;
+    $('review-why').textContent = sentence ? `${capitalised(sentence)}.` : '';
+  }
+
+  // The sentences of a complete review (none while it runs).
+  sentences(review) {
+    return this.ctx.learn ? this.ctx.learn.sentences(review) : [];
   }
 
   // ---- PGN ----
@@ -245,12 +277,16 @@ export class Studio {
     );
   }
 
-  // "Blunder. g6 was best." at each marked move, as the PGN's comment.
+  // "Blunder. g6 was best." at each marked move, as the PGN's comment, with
+  // the sentence that says why: "Blunder: leaves the rook on h8 to Nxh8.
+  // Kxf7 was best."
   notes(review, summary) {
+    const why = this.sentences(review);
     return summary.marks.map((mark, i) => {
       if (!mark) return undefined;
       const better = review.betterMove(i + 1);
-      return better ? `${NAMES[mark]}. ${better.san} was best.` : `${NAMES[mark]}.`;
+      const head = why[i] ? `${NAMES[mark]}: ${why[i]}.` : `${NAMES[mark]}.`;
+      return better ? `${head} ${better.san} was best.` : head;
     });
   }
 

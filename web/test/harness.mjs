@@ -21,9 +21,15 @@ const TYPES = {
 
 // Serves dir like any plain static server: no special headers, so the page
 // runs without cross-origin isolation, as it would from python's server.
-export function startServer(dir = distDir) {
+// overrides: path -> text served instead of the file (a new build's file).
+export function startServer(dir = distDir, overrides = new Map()) {
   const server = http.createServer((req, res) => {
     const urlPath = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    if (overrides.has(urlPath)) {
+      res.writeHead(200, { 'content-type': TYPES[path.extname(urlPath)] || 'application/octet-stream' });
+      res.end(overrides.get(urlPath));
+      return;
+    }
     if (urlPath === '/blank.html') {
       res.writeHead(200, { 'content-type': 'text/html' });
       res.end('<!doctype html><title>blank</title>');

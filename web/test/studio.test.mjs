@@ -172,7 +172,8 @@ test('review of a game with a blunder: ?? in the list, the graph, the counts, th
   // The evaluations go into the PGN.
   await page.click('#pgn-export');
   const pgn = await page.$eval('#pgn-text', (el) => el.value);
-  assert.match(pgn, /Nf6 \$4 \{ Blunder\. \S+ was best\. \[%eval #1\] \}/);
+  // The comment says why (the line shows the mate) and what was better.
+  assert.match(pgn, /Nf6 \$4 \{ Blunder: allows mate in 1: Qxf7#\. \S+ was best\. \[%eval #1\] \}/);
   assert.match(pgn, /e4 \{ \[%eval -?\d+\.\d\d\] \}/);
   await readmeShot('review.png');
   // The table of each side fits its panel, here, on a laptop beside the

@@ -1,5 +1,6 @@
 // Debug commands for a person at a console: the board, the legal moves, the
-// hash entries of the position, perft, the static evaluation and a bench.
+// hash entries of the position, perft, the static evaluation, a bench and
+// the static exchange value of moves.
 // They act only while the engine is idle; every line begins with "#".
 #include "protocol/debug/debug.h"
 
@@ -13,6 +14,7 @@
 #include "moves/makemove.h"
 #include "moves/move_text.h"
 #include "moves/movegen.h"
+#include "moves/see.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -21,7 +23,7 @@ namespace {
 
 using ull = unsigned long long;
 
-constexpr const char* DEBUG_WORDS[] = {"printposition", "legalmoves", "printhash", "perft", "eval", "bench"};
+constexpr const char* DEBUG_WORDS[] = {"printposition", "legalmoves", "printhash", "perft", "eval", "bench", "see"};
 
 // Openings, middlegames, endgames, positions in check or with en passant,
 // and Chess960 positions with file-letter castling.
@@ -128,6 +130,23 @@ void perft_command(Engine& e, Tokenizer& args) {
     print_time(total, now_ms() - start);
 }
 
+// The static exchange value of each legal move named on the line, from the
+// mover's side: what the exchange on its square wins or loses by itself.
+void see_command(Engine& e, Tokenizer& args) {
+    const char* text = next_token(args);
+    if (!text) {
+        std::printf("# see needs a move\n");
+        return;
+    }
+    for (; text; text = next_token(args)) {
+        const Move m = parse_legal_move(text, e.position);
+        if (m == MOVE_INVALID)
+            std::printf("# SEE %s: not a legal move\n", text);
+        else
+            std::printf("# SEE %s: %d\n", text, see(m, e.position));
+    }
+}
+
 // Fixed-depth searches of the built-in positions from cleared tables, with
 // nothing printed; the position, limits and options are restored after.
 // The searches read no input: what arrives meanwhile waits for the loop.
@@ -206,6 +225,8 @@ bool debug_command(Engine& e, const char* word, Tokenizer& args, const Position*
         std::printf("# Eval: %d\n", evaluate(e, -MATE_SCORE, MATE_SCORE));
     } else if (std::strcmp(word, "bench") == 0) {
         bench(e, args);
+    } else if (std::strcmp(word, "see") == 0) {
+        see_command(e, args);
     } else {
         return false;
     }
