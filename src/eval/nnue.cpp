@@ -97,9 +97,11 @@ inline uint32_t sum32(Vec v) {
 }
 #endif
 
+#if !defined(NNUE_SIMD)
 // 16-bit arithmetic that wraps as the vector instructions do.
 inline int16_t wrap_add(int16_t a, int16_t b) { return int16_t(uint16_t(a) + uint16_t(b)); }
 inline int16_t wrap_sub(int16_t a, int16_t b) { return int16_t(uint16_t(a) - uint16_t(b)); }
+#endif
 
 // dst = src + the columns of add - the columns of sub, for one perspective
 // (with no columns a copy).
