@@ -110,21 +110,35 @@ def fit_k(score, result):
     return (lo + hi) / 2, err((lo + hi) / 2)
 
 
+def fake_quantised(x, scale):
+    """x rounded to the file's steps of 1 / scale on the way forward, its
+    gradient passed straight through: the model trains as it will be stored."""
+    return x + (torch.round(x * scale) / scale - x).detach()
+
+
 class Net(torch.nn.Module):
     def __init__(self, n):
         super().__init__()
         self.ft = torch.nn.EmbeddingBag(PAD + 1, n, mode="sum", padding_idx=PAD)
         self.ft_bias = torch.nn.Parameter(torch.zeros(n))
         self.out = torch.nn.Linear(2 * n, 1)
+        self.quantised = False  # forward with the weights as the file stores them
         with torch.no_grad():
             self.ft.weight.normal_(0.0, 0.1)
             self.ft.weight[PAD].zero_()
 
     def forward(self, stm_features, other_features):
+        qa, qb = nnue_file.QA, nnue_file.QB
+        w, b, ow, ob = self.ft.weight, self.ft_bias, self.out.weight, self.out.bias
+        if self.quantised:
+            w, b, ow, ob = fake_quantised(w, qa), fake_quantised(b, qa), fake_quantised(ow, qb), \
+                fake_quantised(ob, qa * qb)
         # Both perspectives in one pass of the shared first layer.
-        both = (self.ft(torch.cat([stm_features, other_features])) + self.ft_bias).clamp(0.0, 1.0) ** 2
-        a, b = both.split(len(stm_features))
-        return self.out(torch.cat([a, b], dim=1)).squeeze(1)
+        both = torch.nn.functional.embedding_bag(torch.cat([stm_features, other_features]), w, mode="sum",
+                                                 padding_idx=PAD)
+        both = (both + b).clamp(0.0, 1.0) ** 2
+        a, o = both.split(len(stm_features))
+        return torch.nn.functional.linear(torch.cat([a, o], dim=1), ow, ob).squeeze(1)
 
     def clip(self):
         """Output weights within what the integer net can hold (v * w in int16)."""
@@ -204,6 +218,8 @@ def main():
     ap.add_argument("--lam", type=float, default=0.7, help="weight of the score in the target (rest: result)")
     ap.add_argument("--k", type=float, default=0.0, help="the sigmoid's scale in cp (0: fitted to the data)")
     ap.add_argument("--val", type=float, default=0.02, help="share of the positions held out")
+    ap.add_argument("--quantised-epochs", type=int, default=0,
+                    help="last epochs trained with the weights rounded as the file stores them")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--cache", default="", help="directory for the parsed arrays (default: beside the data)")
@@ -245,6 +261,7 @@ def main():
     t_train = time.time()
     for epoch in range(1, args.epochs + 1):
         t_epoch = time.time()
+        model.quantised = epoch > args.epochs - args.quantised_epochs
         perm = torch.from_numpy(rng.permutation(n_train))
         total = 0.0
         for i in range(0, n_train, args.batch):
@@ -266,6 +283,11 @@ def main():
             print("time limit reached after epoch %d" % epoch)
             break
     print("training took %.0f s" % (time.time() - t_train))
+    for quantised in (False, True):
+        model.quantised = quantised
+        print("validation loss %s: %.6f" % ("of the network as stored" if quantised else "in floating point",
+                                            evaluate_loss(model, val, flip, k, args.lam, args.batch)))
+    model.quantised = False
 
     ft, ft_bias, out_w, out_b = quantise(model)
     nnue_file.write(args.out, args.hidden, ft, ft_bias, out_w, out_b)

@@ -21,8 +21,10 @@ namespace {
 constexpr int OPENING_PLIES = 8;
 constexpr int CHESS960_OPENING_PLIES = 4;
 constexpr int CHESS960_ONE_IN = 10;
-// An opening the search finds lost for one side already teaches little.
+// An opening that a short search finds lost for one side already teaches
+// little.
 constexpr int OPENING_MAX_SCORE = 300;
+constexpr int32_t OPENING_CHECK_NODES = 1000;
 // Both sides' searches agree that one side is this far ahead for this many
 // plies in a row: the game is that side's.
 constexpr int RESIGN_SCORE = 1000;
@@ -152,7 +154,7 @@ void set_opening(Engine& e, uint64_t& rng) {
         }
         if (!playable || rules_result(e) != UNDECIDED) continue;
         int score = 0;
-        search_nodes(e, 1000, score);
+        search_nodes(e, OPENING_CHECK_NODES, score);
         if (std::abs(score) <= OPENING_MAX_SCORE) return;
     }
 }
