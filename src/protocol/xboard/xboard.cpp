@@ -301,6 +301,7 @@ void limits_from_clocks(Engine& e) {
     for (int c = WHITE; c <= BLACK; ++c)
         l.time_given[c] =
             g.move_time == 0 && (g.level[c].base != 0 || g.level[c].increment != 0 || empty_clock);
+    l.clockless = empty_clock && g.move_time == 0;
 }
 
 DrawState game_draw_state(const Position& pos) {
