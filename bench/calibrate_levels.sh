@@ -1,5 +1,5 @@
 #!/bin/sh
-# The calibration of the playing levels (UCI_Elo), as the README's table has it.
+# The calibration of the playing levels (UCI_Elo), as doc/levels.md's table has it.
 #
 # Above 1350 each level X plays stockfish 15.1 (Debian's, UCI_LimitStrength
 # with UCI_Elo X, one thread) at 60+0.6, the control its scale was calibrated
