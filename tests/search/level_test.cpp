@@ -2,8 +2,12 @@
 // find what a deep search finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "moves/makemove.h"
 #include "search/level.h"
@@ -162,6 +166,51 @@ TEST(Level, MultiPvChangesNothingAndTheLastLineIsTheMovePlayed) {
             EXPECT_EQ(played(five), move) << elo << " " << seed;
             EXPECT_EQ(five.stats.nodes, nodes) << elo << " " << seed;
         }
+}
+
+// The value of the position after m (or of the position itself, m = 0) for
+// the side to move at fen, by a full-strength search, capped at 10 pawns.
+int judged(const char* fen, Move m, int depth) {
+    Engine& e = fresh_engine(fen);
+    e.limits.depth = depth;
+    if (m) make_move(e.position, m);
+    int v;
+    if (search_root(e))
+        v = e.pv_lines[0].score;
+    else
+        v = e.position.in_check ? -MATE_SCORE : 0;  // m mated or stalemated
+    v = std::clamp(v, -1000, 1000);
+    return m ? -v : v;
+}
+
+// Distinct bottom levels: on 40 positions of games the moves of 500, 900
+// and 1400 (three seeds each), judged by a deeper full-strength search,
+// lose less on average at each level up, in clear steps.
+TEST(Level, AverageLossFallsInClearStepsFrom500To1400) {
+    std::ifstream in(TAVIK_TEST_DATA "/levels/positions.fen");
+    std::vector<std::string> fens;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) fens.push_back(line);
+    ASSERT_EQ(fens.size(), 40u);
+    constexpr int LEVELS[] = {500, 900, 1400};
+    constexpr int SEEDS = 3, DEPTH = 7;
+    double loss[3] = {};
+    for (const std::string& fen : fens) {
+        const int best = judged(fen.c_str(), 0, DEPTH);
+        std::map<Move, int> value;
+        for (int i = 0; i < 3; ++i)
+            for (uint64_t seed = 1; seed <= SEEDS; ++seed) {
+                Engine& e = level_engine(fen.c_str(), LEVELS[i], seed, 0);
+                ASSERT_TRUE(search_root(e));
+                const Move m = e.best_move;
+                if (!value.count(m)) value[m] = judged(fen.c_str(), m, DEPTH - 1);
+                loss[i] += std::max(0, best - value[m]);
+            }
+    }
+    for (double& l : loss) l /= double(fens.size() * SEEDS);
+    EXPECT_GT(loss[0], loss[1] + 20) << loss[0] << " " << loss[1] << " " << loss[2];
+    EXPECT_GT(loss[1], loss[2] + 20) << loss[0] << " " << loss[1] << " " << loss[2];
+    std::printf("average loss: 500 %.0f, 900 %.0f, 1400 %.0f cp\n", loss[0], loss[1], loss[2]);
 }
 
 // How long a level takes over its answer, with the budget full strength
