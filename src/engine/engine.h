@@ -49,6 +49,10 @@ struct LevelSearch {
     int32_t scores[MAX_PV_LINES];
 };
 
+// Which kind of search filled the transposition table.
+constexpr uint8_t TT_FILLED_AT_FULL_STRENGTH = 1;
+constexpr uint8_t TT_FILLED_BY_LEVEL = 2;
+
 struct SearchLimits {
     uint8_t infinite;
     int32_t wtime, btime, winc, binc, movestogo;
@@ -157,6 +161,7 @@ struct Engine : EvalCaches {
 
     SearchLimits limits;
     LevelSearch level;
+    uint8_t tt_filler;  // who filled the transposition table: 0 none yet, or a TT_FILLED_* value
 
     // Search state.
     PlyFrame ply_frames[MAX_PLY];

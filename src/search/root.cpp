@@ -219,6 +219,13 @@ bool run_search(Engine& e) {
     reset_pv_lines(e);
     advance_generation(e);
     allocate_time(e);
+    // A table a level's searches filled (their blind spots, their noisy
+    // values) would mislead full strength, and full strength's table would
+    // show a level more than it sees: each starts from an empty table when
+    // the other filled it.
+    const uint8_t filler = level_applies(e) ? TT_FILLED_BY_LEVEL : TT_FILLED_AT_FULL_STRENGTH;
+    if (e.tt_filler && e.tt_filler != filler) clear_tt(e);
+    e.tt_filler = filler;
     // Tables no "isready" or "new" backed since they were sized are backed
     // now, on the clock; it can stop the first iteration if they ran late.
     back_tables(e, e.output.prefix, "Hash");

@@ -250,6 +250,24 @@ TEST(Level, ThinkTimeFollowsThePosition) {
     }
 }
 
+// A table a level filled does not reach a full-strength search (nor the
+// other way round): after a level's search full strength searches as from a
+// fresh engine, node for node.
+TEST(Level, FullStrengthAfterALevelSearchesAsFromAFreshTable) {
+    const char* fen = MIDDLEGAMES[0];
+    Engine& fresh = level_engine(fen, LEVEL_ELO_MAX, 0, 7);
+    const std::string move = played(fresh);
+    const uint64_t nodes = fresh.stats.nodes;
+    Engine& e = level_engine(fen, 800, 5, 0);
+    played(e);
+    reset_search_state(e);
+    e.stop_search = false;
+    e.limit_strength = false;
+    e.limits.depth = 7;
+    EXPECT_EQ(played(e), move);
+    EXPECT_EQ(e.stats.nodes, nodes);
+}
+
 // The same seed plays the same moves; a level of LEVEL_ELO_MAX is full
 // strength to the node.
 TEST(Level, SeedRepeatsTheGameAndTheTopLevelIsFullStrength) {
