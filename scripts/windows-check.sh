@@ -214,6 +214,7 @@ run_case "xboard features and ping" '
 < feature ping=1
 ...
 < feature option="Debug -check 0"
+< feature option="MultiPV -spin 1 1 10"
 < feature option="Move_Overhead -spin 30 0 5000"
 < feature option="SyzygyProbeDepth -spin 1 1 100"
 < feature option="Syzygy50MoveRule -check 1"

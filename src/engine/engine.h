@@ -168,6 +168,9 @@ struct Engine : EvalCaches {
     MoveEntry move_store[MOVE_STORE_SIZE];
     PvLine pv_lines[MAX_PV_LINES];
     int32_t iteration_depth;
+    // The node count of the last progress line: two polls at one count (an
+    // internal deepening, the root's check after a move) print it once.
+    uint64_t progress_nodes;
     int32_t root_material[2];
     Move best_move;
     Move ponder_move;

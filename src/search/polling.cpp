@@ -78,8 +78,10 @@ void periodic_check(Engine& e, int ply) {
     const uint64_t n = e.stats.nodes;
     poll_input(e);
     if (e.stop_search) abort_search(e, ply);
-    if ((n & ((uint64_t(1) << 21) - 1)) == 0 && e.iteration_depth >= e.info_depth)
+    if ((n & ((uint64_t(1) << 21) - 1)) == 0 && n != e.progress_nodes && e.iteration_depth >= e.info_depth) {
+        e.progress_nodes = n;
         report_progress(e);
+    }
 }
 
 // Takes back every move of the path and leaves for search_root.

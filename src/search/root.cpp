@@ -30,6 +30,7 @@ struct RootSearch {
 // Counters and iteration depth back to zero, the root's material noted.
 void reset_search(Engine& e) {
     e.iteration_depth = 0;
+    e.progress_nodes = 0;
     e.stats = SearchStats{};
     e.root_material[WHITE] = e.position.material[WHITE];
     e.root_material[BLACK] = e.position.material[BLACK];

@@ -4,6 +4,7 @@
 
 #include "moves/move_text.h"
 #include "protocol/uci/uci.h"
+#include "search/line.h"
 #include "search/tt.h"
 
 namespace {
@@ -24,10 +25,12 @@ void progress_line(Engine& e) {
     std::fputc('\n', stdout);
 }
 
-// A principal variation's moves, each followed by a space, up to its first 0.
-void print_pv(const Engine& e, const Move* pv) {
-    for (int i = 0; i < MAX_PLY && pv[i]; ++i) {
-        print_move(stdout, pv[i], e.position, e.fen_version);
+// A result line's moves, continued from the table, each followed by a space.
+void print_pv(Engine& e, const PvLine& line) {
+    Move moves[MAX_PLY];
+    const int n = full_line(e, line, moves);
+    for (int i = 0; i < n; ++i) {
+        print_move(stdout, moves[i], e.position, e.fen_version);
         std::fputc(' ', stdout);
     }
 }
@@ -63,7 +66,7 @@ void iteration_lines(Engine& e) {
                     e.limits.elapsed, nodes_per_second(e), hashfull(e));
         if (lines > 1) std::printf("multipv %d ", i + 1);
         std::printf("pv ");
-        print_pv(e, line.pv);
+        print_pv(e, line);
         std::fputc('\n', stdout);
     }
 }

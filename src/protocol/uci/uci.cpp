@@ -146,12 +146,15 @@ bool uci_execute_line(Engine& e) {
     for (;;) {
         if (!e.stop_search) {
             if (!search_root(e)) {
-                // An infinite or ponder search answers only once released,
-                // also when there is nothing to search.
+                // An ended game. Analysed (infinite), its result is the
+                // answer: mated or stalemate, at once. An infinite or ponder
+                // search answers only once released, also with nothing to search.
+                const bool analysis = e.limits.infinite;
+                if (analysis) std::printf("info depth 0 score %s\n", e.position.in_check ? "mate 0" : "cp 0");
                 e.searching = true;
                 wait_for_release(e);
                 e.searching = false;
-                std::printf("info string Error: No legal moves\n");
+                if (!analysis) std::printf("info string Error: No legal moves\n");
                 std::printf("bestmove 0000\n");
             }
             reset_search_state(e);

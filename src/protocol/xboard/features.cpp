@@ -37,6 +37,9 @@ constexpr SizeOption SIZE_OPTIONS[] = {
     {"Eval_Cache_MB", DEFAULT_EVAL_CACHE_MB},
     {"Pawn_Info_Cache_MB", DEFAULT_PAWN_CACHE_MB}};
 
+// The number of result lines, one thinking line each, as UCI's MultiPV.
+constexpr const char* MULTIPV_OPTION = "MultiPV";
+
 // The time the interface and the pipe take per move, as UCI's Move Overhead.
 constexpr const char* MOVE_OVERHEAD_OPTION = "Move_Overhead";
 
@@ -114,6 +117,7 @@ void send_features(XboardGame&) {
     for (const SizeOption& o : SIZE_OPTIONS)
         std::printf("feature option=\"%s -spin %d 1 %d\"\n", o.name, o.default_mb, MAX_TABLE_MB);
     std::printf("feature option=\"%s -check 0\"\n", "Debug");
+    std::printf("feature option=\"%s -spin 1 1 %d\"\n", MULTIPV_OPTION, MAX_PV_LINES);
     std::printf("feature option=\"%s -spin %d 0 %d\"\n", MOVE_OVERHEAD_OPTION, DEFAULT_MOVE_OVERHEAD_MS,
                 MAX_MOVE_OVERHEAD_MS);
     std::printf("feature option=\"%s -spin 1 %d %d\"\n", SYZYGY_OPTIONS[0].name, SYZYGY_OPTIONS[0].min,
@@ -153,6 +157,18 @@ void xboard_option(Engine& e, Tokenizer& args) {
     if (std::strcmp(name, "Debug") == 0) {
         e.debug = parse_int(value) != 0;
         if (e.debug) std::printf("# Debug output enabled\n");
+    } else if (std::strcmp(name, MULTIPV_OPTION) == 0) {
+        const int32_t lines = whole_number(value, MAX_PV_LINES);
+        if (lines < 1) {
+            std::printf("Error (%s takes 1 to %d): %s\n", MULTIPV_OPTION, MAX_PV_LINES, value);
+        } else if (lines != e.multipv) {
+            e.multipv = lines;
+            // An analysis starts again to show them; a game search keeps its lines.
+            if (e.xboard_game->mode == XboardMode::Analyzing) {
+                e.stop_search = true;
+                e.xboard_game->search_current = false;
+            }
+        }
     } else if (std::strcmp(name, MOVE_OVERHEAD_OPTION) == 0) {
         // Read by the time allocation when a search starts: safe at any time.
         const int32_t ms = whole_number(value, MAX_MOVE_OVERHEAD_MS);

@@ -58,6 +58,10 @@ struct XboardGame {
     // The last ponder or analysis search covers the game as it stands: wait
     // for a command rather than search the same position again.
     bool search_current;
+    // The root move the running search has taken up (its number from 1 in
+    // the iteration, 0 before the first), for the status line of ".".
+    int32_t current_move_number;
+    Move current_move;
     // "variant fischerandom" switched the castling notation; "new" restores it.
     bool variant_960;
     int32_t fen_version_before_variant;

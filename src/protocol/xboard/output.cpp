@@ -1,5 +1,6 @@
 // What the engine says under xboard while and after it thinks: one thinking
 // line per completed iteration, and its own move with the start of pondering.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +8,8 @@
 #include "moves/move_text.h"
 #include "moves/movegen.h"
 #include "protocol/xboard/xboard.h"
+#include "search/line.h"
+#include "search/timeman.h"
 
 namespace {
 
@@ -22,27 +25,46 @@ int32_t xboard_score(int32_t score) {
     return score;
 }
 
-// One thinking line per completed iteration: depth, score, time in
-// centiseconds, nodes and the principal variation.
-void thinking_line(Engine& e) {
-    XboardGame& g = *e.xboard_game;
-    if (!g.post) return;
-    const PvLine& line = e.pv_lines[0];
+// A thinking line: depth, score, time in centiseconds, nodes and the moves.
+void print_thinking(const Engine& e, int depth, int score, int32_t elapsed_ms, uint64_t nodes, const Move* moves,
+                    int count) {
     char text[16 + 6 * MAX_PLY + 64];
-    int n = std::snprintf(text, sizeof text, "%3d %6d %10d %10llu ", line.depth, xboard_score(line.score), e.limits.elapsed / 10,
-                          static_cast<unsigned long long>(e.stats.nodes));
-    // A mate line is cut at the mate: no moves past the mated position.
-    int shown = MAX_PLY;
-    int magnitude = std::abs(line.score);
-    if (magnitude >= MATE_BOUND && MATE_SCORE - magnitude < shown) shown = MATE_SCORE - magnitude;
-    for (int i = 0; i < shown && line.pv[i]; ++i) {
-        move_to_text(text + n, line.pv[i], e.position, e.fen_version);
+    int n = std::snprintf(text, sizeof text, "%3d %6d %10d %10llu ", depth, xboard_score(score), elapsed_ms / 10,
+                          static_cast<unsigned long long>(nodes));
+    for (int i = 0; i < count; ++i) {
+        move_to_text(text + n, moves[i], e.position, e.fen_version);
         while (text[n]) ++n;
         text[n++] = ' ';
     }
     text[n++] = '\n';
     std::fwrite(text, 1, size_t(n), stdout);
-    if (g.mode == XboardMode::Analyzing && line.pv[0]) move_to_text(g.hint, line.pv[0], e.position, e.fen_version);
+}
+
+// One thinking line per result line (MultiPV) of a completed iteration, each
+// line continued from the table; the best line's first move is the hint.
+void thinking_lines(Engine& e) {
+    XboardGame& g = *e.xboard_game;
+    if (!g.post) return;
+    const int lines = std::clamp(e.multipv, 1, MAX_PV_LINES);
+    for (int i = 0; i < lines; ++i) {
+        const PvLine& line = e.pv_lines[i];
+        if (i > 0 && line.depth == 0) continue;  // fewer root moves than lines
+        Move moves[MAX_PLY];
+        int count = full_line(e, line, moves);
+        // A mate line is cut at the mate: no moves past the mated position.
+        const int magnitude = std::abs(line.score);
+        if (magnitude >= MATE_BOUND) count = std::min(count, MATE_SCORE - magnitude);
+        print_thinking(e, line.depth, line.score, e.limits.elapsed, e.stats.nodes, moves, count);
+    }
+    const Move best = e.pv_lines[0].pv[0];
+    if (g.mode == XboardMode::Analyzing && best) move_to_text(g.hint, best, e.position, e.fen_version);
+}
+
+// The root move the search takes up next, for "." (stat01) in an analysis.
+void note_current_move(Engine& e, int number, Move m) {
+    XboardGame& g = *e.xboard_game;
+    g.current_move_number = number;
+    g.current_move = m;
 }
 
 }  // namespace
@@ -77,4 +99,22 @@ void xboard_play_move(Engine& e, Move best, Move ponder) {
     }
 }
 
-const SearchOutput XBOARD_OUTPUT = {nullptr, nullptr, thinking_line, xboard_play_move, xboard_handle_line, "#"};
+void xboard_no_moves_line(Engine& e) {
+    if (!e.xboard_game->post) return;
+    print_thinking(e, 0, e.position.in_check ? -MATE_SCORE : 0, 0, 0, nullptr, 0);
+}
+
+void xboard_search_status(Engine& e) {
+    const XboardGame& g = *e.xboard_game;
+    if (!g.current_move_number) return;
+    const MoveList& root = e.ply_frames[0].moves;
+    const int total = int(root.end - root.begin);
+    char name[12];
+    move_to_text(name, g.current_move, g.position, e.fen_version);
+    update_elapsed(e);
+    std::printf("stat01: %d %llu %d %d %d %s\n", e.limits.elapsed / 10, static_cast<unsigned long long>(e.stats.nodes),
+                e.iteration_depth, std::max(total - g.current_move_number, 0), total, name);
+}
+
+const SearchOutput XBOARD_OUTPUT = {note_current_move, nullptr, thinking_lines, xboard_play_move, xboard_handle_line,
+                                    "#"};

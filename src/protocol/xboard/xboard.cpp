@@ -467,7 +467,10 @@ void xboard_handle_line(Engine& e) {
         case RATING:
         case ACCEPTED:
         case XBOARD:  // a repeat: interfaces send it again when the engine was slow to answer
-        case DOT: break;
+            break;
+        case DOT:  // the status line of an analysis; other modes have none
+            if (e.searching && g.mode == XboardMode::Analyzing) xboard_search_status(e);
+            break;
         default:
             // The search's moves are made on the engine's position: a debug
             // command waits for the search to end.
@@ -536,6 +539,7 @@ void set_up_search(Engine& e, bool pondering, bool infinite) {
     e.stop_search = false;
     e.limits.infinite = infinite;
     g.discard_result = false;
+    g.current_move_number = 0;
 }
 
 void think(Engine& e) {
@@ -579,7 +583,8 @@ void analyze(Engine& e) {
     XboardGame& g = *e.xboard_game;
     g.search_current = true;
     set_up_search(e, false, true);
-    run_search(e);
+    // An ended game has nothing to search: its result is the analysis.
+    if (!run_search(e)) xboard_no_moves_line(e);
 }
 
 // Whether line, past its leading blanks, begins with the whole word.

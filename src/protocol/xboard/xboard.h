@@ -23,6 +23,13 @@ extern const SearchOutput XBOARD_OUTPUT;
 // The engine's move from a finished search, played in the game unless the
 // result was discarded; then pondering on the expected reply, when asked for.
 void xboard_play_move(Engine& e, Move best, Move ponder);
+// The thinking line of a position without a legal move (an ended game under
+// analysis): depth 0, mated (-100000) or stalemate (0), no moves.
+void xboard_no_moves_line(Engine& e);
+// The answer to "." in an analysis: "stat01: time nodes depth movesleft
+// movestotal move", time in centiseconds, the root move being searched and
+// how many root moves follow it; nothing before the first root move.
+void xboard_search_status(Engine& e);
 // The draw the game has reached, which the engine claims.
 enum DrawState : int { NO_DRAW = 0, DRAW_FIFTY_MOVES = 1, DRAW_REPETITION = 2 };
 DrawState game_draw_state(const Position& pos);
