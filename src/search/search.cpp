@@ -143,7 +143,7 @@ inline int leaf_eval(Engine& e, int alpha, int beta) {
 
 // The share of a generated list's moves a limited level overlooks (per 1000).
 inline int blind_share(const Engine& e, int ply, const MoveList& list) {
-    if (!e.level.blind) return 0;
+    if (!e.level.blind || !(ply & 1)) return 0;
     int captures = 0;
     for (const MoveEntry* p = list.begin; p != list.end; ++p) captures += captured_piece(p->move) != 0;
     return level_blindness(e, ply, captures);
