@@ -93,7 +93,13 @@ for (const file of pgns) {
       const move = parseSan(pos, node.san);
       if (!move) break;
       const before = makeFen(pos.toSetup());
-      const uci = makeUci(move);
+      // Castling as UCI engines are sent it in standard chess: the king's two
+      // squares (chessops writes king takes rook).
+      let uci = makeUci(move);
+      const piece = pos.board.get(move.from);
+      const target = pos.board.get(move.to);
+      if (piece?.role === 'king' && target?.role === 'rook' && target.color === piece.color)
+        uci = uci.slice(0, 2) + (move.to > move.from ? 'g' : 'c') + uci[3];
       const capture = pos.board.occupied.has(move.to) || (pos.board.get(move.from)?.role === 'pawn' && move.to === pos.epSquare);
       const comment = (node.comments || []).join(' ');
       const t = comment.match(/ (\d+(?:\.\d+)?)s/);
@@ -144,6 +150,7 @@ if (opt.log) {
   await Promise.all([...streams.values()].map(async ({ name, commands, answers }) => {
     const t = engine(opt.tavik, { TAVIK_SEED: String(opt.seed) });
     let position = '';
+    let answer = 0;
     for (const c of commands) {
       if (c === 'quit') break;
       if (c.startsWith('position ')) position = c.slice(9);
@@ -156,7 +163,8 @@ if (opt.log) {
           const g = l.match(/Level \d+: plays \S+ \(.* (\d+) cp below the best\)/);
           if (g) ownGap.set(`${name}|${position}`, +g[1]);
           if (!l.startsWith('bestmove')) return false;
-          same += l.split(' ')[1] === answers[replayed++];
+          same += l.split(' ')[1] === answers[answer++];
+          ++replayed;
           return true;
         });
       }
