@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -266,6 +267,46 @@ TEST(Level, FullStrengthAfterALevelSearchesAsFromAFreshTable) {
     e.limits.depth = 7;
     EXPECT_EQ(played(e), move);
     EXPECT_EQ(e.stats.nodes, nodes);
+}
+
+// The table read between its rows: the node budget on the geometric mean,
+// the rest on the straight line; out of range the ends hold.
+TEST(Level, SettingsBetweenTheRows) {
+    const LevelSettings low = level_settings(1000), high = level_settings(1200), mid = level_settings(1100);
+    EXPECT_NEAR(double(mid.nodes), std::sqrt(double(low.nodes) * double(high.nodes)), 1.0);
+    EXPECT_NEAR(mid.blind, (low.blind + high.blind) / 2.0, 0.5);
+    EXPECT_NEAR(mid.noise, (low.noise + high.noise) / 2.0, 0.5);
+    EXPECT_EQ(level_settings(LEVEL_ELO_MIN - 100).nodes, level_settings(LEVEL_ELO_MIN).nodes);
+    EXPECT_EQ(level_settings(LEVEL_ELO_MAX + 100).nodes, level_settings(LEVEL_ELO_MAX).nodes);
+    for (int elo = LEVEL_ELO_MIN; elo < LEVEL_ELO_MAX; elo += 50) {
+        const LevelSettings a = level_settings(elo), b = level_settings(elo + 50);
+        EXPECT_LE(a.nodes, b.nodes) << elo;
+        EXPECT_GE(a.blind, b.blind) << elo;
+        EXPECT_GE(a.root_blind, b.root_blind) << elo;
+        EXPECT_GE(a.noise, b.noise) << elo;
+    }
+}
+
+// Only the opponent's moves are overlooked, never out of check, and more of
+// them in a busy position: half the share with no capture, the share with
+// four, twice it from twelve on.
+TEST(Level, RepliesOverlookedByPlyCheckAndBusiness) {
+    Engine& e = fresh_engine(START_FEN);
+    e.level.blind = 200;
+    struct Row {
+        int ply, captures;
+        bool check;
+        int share;
+    } rows[] = {
+        {1, 0, false, 100}, {1, 4, false, 200}, {3, 8, false, 300}, {1, 12, false, 400},
+        {1, 30, false, 400}, {2, 4, false, 0},  {1, 4, true, 0},    {0, 4, false, 0},
+    };
+    for (const Row& r : rows) {
+        e.position.in_check = r.check;
+        EXPECT_EQ(level_blindness(e, r.ply, r.captures), r.share) << r.ply << " " << r.captures << " " << r.check;
+    }
+    e.level.blind = 0;
+    EXPECT_EQ(level_blindness(e, 1, 4), 0);
 }
 
 // The same seed plays the same moves; a level of LEVEL_ELO_MAX is full
