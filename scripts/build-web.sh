@@ -24,8 +24,9 @@ if [ "$jobs" -gt 6 ]; then jobs=6; fi
 
 # A search ends by a C++ exception, thrown at a node and caught at the root,
 # so exceptions are on. Only the root's call into the iterations has a
-# landing pad: the inner search pays nothing for them.
-cxxflags="-std=c++20 -O3 -DNDEBUG -Wall -Wextra -fexceptions -MMD -MP -I$root/src -I$obj/generated"
+# landing pad: the inner search pays nothing for them. SIMD128 runs the
+# network's inference eight lanes at a time (every current browser has it).
+cxxflags="-std=c++20 -O3 -DNDEBUG -Wall -Wextra -fexceptions -msimd128 -MMD -MP -I$root/src -I$obj/generated"
 
 # core/version.h from its template, with the version CMakeLists.txt names.
 version=$(sed -n 's/^project(tavik VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -35,6 +36,11 @@ sed "s/@TAVIK_VERSION_TEXT@/$version $tag/" "$root/src/core/version.h.in" > "$ob
 cmp -s "$obj/generated/core/version.h.new" "$obj/generated/core/version.h" 2>/dev/null ||
   mv "$obj/generated/core/version.h.new" "$obj/generated/core/version.h"
 rm -f "$obj/generated/core/version.h.new"
+# The network, built into the engine as in the native builds (rewritten
+# only when the file changed).
+mkdir -p "$obj/generated/eval"
+cmake -DINPUT="$root/src/eval/tavik.nnue" -DOUTPUT="$obj/generated/eval/nnue_builtin.h" -DNAME=NNUE_BUILTIN \
+  -P "$root/cmake/embed-file.cmake"
 
 # Make does the parallel compile and the header dependencies.
 sources=$(cd src && find . -name '*.cpp' ! -name 'platform_posix.cpp' ! -name 'platform_windows.cpp' | sed 's|^\./||' | sort)

@@ -17,10 +17,11 @@ profile="$build/pgo-profile"
 
 bench_nodes() { printf 'uci\nbench\nquit\n' | "$1" | sed -n 's/^# Nodes: //p'; }
 
-# Training input: the bench positions, then perft of positions with
+# Training input: the bench positions with the network (full strength) and
+# with the classic evaluation (the levels), then perft of positions with
 # castling, en passant, promotions, checks and a Chess960 start.
 train() {
-    printf 'uci\nbench\nquit\n' | "$1" >/dev/null
+    printf 'uci\nbench\nsetoption name Use NNUE value false\nbench\nquit\n' | "$1" >/dev/null
     printf '%s\n' \
         'uci' \
         'position startpos' 'perft 6' \

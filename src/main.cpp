@@ -12,6 +12,8 @@
 #include "core/version.h"
 #include "core/zobrist.h"
 #include "engine/tables.h"
+#include "eval/nnue.h"
+#include "protocol/debug/datagen.h"
 #include "protocol/debug/debug.h"
 #include "protocol/uci/uci.h"
 #include "protocol/xboard/xboard.h"
@@ -21,11 +23,16 @@ namespace {
 
 void print_usage(FILE* out) {
     std::fprintf(out,
-                 "Usage: tavik [bench [DEPTH] | --help | --version]\n"
+                 "Usage: tavik [bench [DEPTH] | datagen FIRST COUNT NODES [--classic] | --help | --version]\n"
                  "Without arguments %s is a chess engine for UCI and xboard interfaces: the first\n"
                  "line on standard input (\"uci\" or \"xboard\") chooses the protocol.\n"
                  "  bench [DEPTH]  search the built-in positions to DEPTH (default %d) and print\n"
                  "                 the node count and the speed\n"
+                 "  datagen FIRST COUNT NODES [--classic]\n"
+                 "                 play the self-play games of seeds FIRST .. FIRST+COUNT-1 at\n"
+                 "                 NODES nodes a move, with the network or the classic evaluation;\n"
+                 "                 print their quiet positions as lines \"FEN | score | result\"\n"
+                 "                 (White's view), the totals on stderr\n"
                  "  --help         print this help\n"
                  "  --version      print the name and version\n",
                  ENGINE_NAME, BENCH_DEFAULT_DEPTH);
@@ -40,6 +47,33 @@ int run_bench(const char* depth) {
     std::snprintf(line, sizeof line, "%s", depth ? depth : "");
     Tokenizer args = tokenize(line);
     debug_command(e, "bench", args);
+    free_tables(e);
+    return 0;
+}
+
+// Self-play games for training data on standard output, the totals and
+// the time taken on standard error.
+int run_datagen(const char* first, const char* count, const char* nodes, bool classic) {
+    char* end = nullptr;
+    const unsigned long long first_index = std::strtoull(first, &end, 10);
+    const bool first_ok = *first >= '0' && *first <= '9' && *end == 0;
+    const unsigned long long games = std::strtoull(count, &end, 10);
+    const bool count_ok = *count >= '0' && *count <= '9' && *end == 0;
+    const int node_count = parse_int(nodes);
+    if (!first_ok || !count_ok || node_count < 1) {
+        std::fprintf(stderr, "tavik: datagen needs a first seed, a game count and a node count of at least 1\n");
+        return 1;
+    }
+    Engine e;
+    engine_init(e, PROTOCOL_NONE);
+    e.nnue_enabled = !classic;
+    allocate_tables(e);
+    const int32_t start = now_ms();
+    const DatagenTotals t = generate_games(e, first_index, games, node_count, stdout);
+    std::fflush(stdout);
+    std::fprintf(stderr, "tavik: %llu games (+%llu =%llu -%llu), %llu positions, %d ms\n",
+                 (unsigned long long)t.games, (unsigned long long)t.white_wins, (unsigned long long)t.draws,
+                 (unsigned long long)t.black_wins, (unsigned long long)t.positions, now_ms() - start);
     free_tables(e);
     return 0;
 }
@@ -62,6 +96,8 @@ int run_arguments(int argc, char** argv) {
         std::fprintf(stderr, "tavik: bench needs a depth of at least 1\n");
         return 1;
     }
+    if (std::strcmp(word, "datagen") == 0 && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "--classic") == 0)))
+        return run_datagen(argv[2], argv[3], argv[4], argc == 6);
     std::fprintf(stderr, "tavik: unknown arguments\n");
     print_usage(stderr);
     return 1;
@@ -82,6 +118,7 @@ int main(int argc, char** argv) {
     init_attack_tables();
     init_zobrist_keys();
     init_reduction_tables();
+    nnue_init();
     set_unbuffered_streams();
     if (int status = run_arguments(argc, argv); status >= 0) return status;
 

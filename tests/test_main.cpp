@@ -3,6 +3,7 @@
 
 #include "core/bitboard.h"
 #include "core/zobrist.h"
+#include "eval/nnue.h"
 #include "search/search.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     init_attack_tables();
     init_zobrist_keys();
     init_reduction_tables();
+    nnue_init();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

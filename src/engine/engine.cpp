@@ -24,6 +24,7 @@ void engine_init(Engine& e, int protocol) {
     e.syzygy_rule50 = true;
     update_syzygy_limits(e);
     e.move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
+    e.nnue_enabled = true;
     e.limit_strength = false;
     e.uci_elo = LEVEL_ELO_MAX;
     e.debug = false;

@@ -152,6 +152,7 @@ struct Engine : EvalCaches {
     bool syzygy_rule50;
     bool own_book;        // play from the book when the position is in it
     Book book;
+    bool nnue_enabled;    // the learned evaluation at full strength (option Use NNUE)
     bool limit_strength;  // play at the level uci_elo instead of full strength
     int uci_elo;          // LEVEL_ELO_MIN..LEVEL_ELO_MAX
     // The generator of the choices made in play (the book's move, the level's
@@ -249,6 +250,14 @@ SyzygyLoad set_syzygy_path(Engine& e, const char* path);
 // The probe limits from the options and the tables loaded.
 void update_syzygy_limits(Engine& e);
 constexpr int32_t TB_PROBE_NEVER = 1000;  // beyond every remaining depth
+
+// The levels up to this keep the classic evaluation their play was calibrated
+// with; full strength plays with the network.
+constexpr int LEVEL_CLASSIC_ELO_MAX = 1950;
+// Whether a search evaluates with the network: the option, and the level.
+inline bool engine_uses_nnue(const Engine& e) {
+    return e.nnue_enabled && !(e.limit_strength && e.uci_elo <= LEVEL_CLASSIC_ELO_MAX);
+}
 
 // The evaluation of the engine's position with the engine's caches.
 inline int evaluate(Engine& e, int alpha, int beta) { return evaluate(e.position, e, e.stats, alpha, beta); }

@@ -1,5 +1,6 @@
-// The static evaluation: a plain sum of integer terms from White's view,
-// negated for Black, behind a lazy material exit and the evaluation cache.
+// The static evaluation: the classic one, a plain sum of integer terms from
+// White's view, negated for Black, behind a lazy material exit and the
+// evaluation cache; or the network's, behind the same cache.
 #include <array>
 
 #include "core/bitboard.h"
@@ -114,6 +115,22 @@ int king_safety(const Position& pos, const PawnInfo& pawns) {
     return (5 << p) - (10 << o) + 4 * KING_SHELTER[C == WHITE ? king : flip_rank(king)] - (5 << h);
 }
 
+// The network's value: a bare king's ending by its rules, whose values
+// stand on the same centipawn scale, else the network. No lazy exit: the
+// material balance says too little of what the network sees.
+int evaluate_nnue(const Position& pos, EvalCaches& caches, EvalStats& stats) {
+    const uint32_t kind = nnue_net_id();
+    int value;
+    if (eval_cache_probe(pos, caches, stats, value, kind)) return pos.side == WHITE ? value : -value;
+    if (bare_king_value(pos, value)) {
+        eval_cache_store(pos, caches, value, kind);
+        return pos.side == WHITE ? value : -value;
+    }
+    const int own = nnue_evaluate(pos, caches.nnue);
+    eval_cache_store(pos, caches, pos.side == WHITE ? own : -own, kind);
+    return own;
+}
+
 }  // namespace
 
 // The value of the current position for the side to move. alpha..beta only
@@ -121,6 +138,7 @@ int king_safety(const Position& pos, const PawnInfo& pawns) {
 // more than a bishop outside the window (never for the full window).
 int evaluate(const Position& pos, EvalCaches& caches, EvalStats& stats, int alpha, int beta) {
     stats.eval_calls++;
+    if (caches.use_nnue) return evaluate_nnue(pos, caches, stats);
 
     const int diff = pos.material[WHITE] - pos.material[BLACK];
     if (alpha > -FULL_WINDOW || beta < FULL_WINDOW) {

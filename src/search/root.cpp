@@ -384,7 +384,15 @@ bool play_floor_move(Engine& e) {
 // no legal move.
 bool search_root(Engine& e) {
     e.searching = true;
-    const bool searched = play_floor_move(e) || play_book_move(e) || run_search(e);
+    // On a clock all but out the move comes before any set-up, the
+    // accumulator's included.
+    bool searched = play_floor_move(e);
+    if (!searched) {
+        e.use_nnue = engine_uses_nnue(e);
+        // The root's accumulator, from which every node's is brought up to date.
+        if (e.use_nnue) nnue_accumulator(e.position, e.nnue);
+        searched = play_book_move(e) || run_search(e);
+    }
     e.searching = false;
     return searched;
 }

@@ -66,6 +66,7 @@ void fuzz_start_up() {
     init_attack_tables();
     init_zobrist_keys();
     init_reduction_tables();
+    nnue_init();
 }
 
 void fuzz_engine_begin(Engine& e, int protocol) {

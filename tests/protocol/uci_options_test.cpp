@@ -139,7 +139,7 @@ TEST_F(OptionsTest, RefusedAndValueFreeOptions) {
 TEST_F(OptionsTest, ClearHashEmptiesAllThreeTables) {
     e.tt_entries[5].slot[2] = TTEntry{123, 456};
     e.tt_filled = 7;
-    e.eval_cache_entries[9] = EvalCacheEntry{42, 17};
+    e.eval_cache_entries[9] = EvalCacheEntry{42, 17, EVAL_CLASSIC};
     e.eval_cache_filled = 3;
     e.pawn_cache_filled = 2;
     EXPECT_TRUE(set("name Clear_Hash"));
@@ -252,7 +252,9 @@ TEST(UciIdentity, AnnouncesEveryOption) {
                              "option name Move Overhead type spin default 30 min 0 max 5000\n",
                              "option name BookFile type string default <empty>\n"
                              "option name UCI_LimitStrength type check default false\n"
-                             "option name UCI_Elo type spin default 1950 min 500 max 1950\nuciok\n"})
+                             "option name UCI_Elo type spin default 1950 min 500 max 1950\n"
+                             "option name Use NNUE type check default true\n"
+                             "option name EvalFile type string default <internal>\nuciok\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 

@@ -202,6 +202,7 @@ bool debug_command(Engine& e, const char* word, Tokenizer& args, const Position*
     } else if (std::strcmp(word, "perft") == 0) {
         perft_command(e, args);
     } else if (std::strcmp(word, "eval") == 0) {
+        e.use_nnue = engine_uses_nnue(e);
         std::printf("# Eval: %d\n", evaluate(e, -MATE_SCORE, MATE_SCORE));
     } else if (std::strcmp(word, "bench") == 0) {
         bench(e, args);

@@ -39,6 +39,7 @@ struct UciOption {
     const char* const* vars;          // a combo's values, ended by nullptr
     // Takes the value; true when the setting was taken and the line may go on.
     bool (*take)(Engine& e, Value v);
+    const char* default_text = nullptr;  // a string's, when it is not <empty>
 };
 
 void value_error(const char* name, const char* value) {
@@ -177,6 +178,20 @@ bool take_uci_elo(Engine& e, Value v) {
     return true;
 }
 
+// Read when a search starts: safe at any time.
+bool take_use_nnue(Engine& e, Value v) {
+    if (v.text) e.nnue_enabled = v.number != 0;
+    return true;
+}
+
+// The path may hold blanks: the value is the rest of the line. A refused
+// file keeps the network in use; none at all is the built-in one.
+bool take_eval_file(Engine&, Value v) {
+    const NnueLoad r = nnue_load(v.text ? v.text : "");
+    std::printf("info string %s\n", r.message);
+    return true;
+}
+
 // The options in the order "uci" announces them.
 constexpr UciOption OPTIONS[] = {
     {"Hash", Kind::Spin, DEFAULT_HASH_MB, MIN_TABLE_MB, MAX_TABLE_MB, nullptr, take_hash},
@@ -198,6 +213,8 @@ constexpr UciOption OPTIONS[] = {
     {"BookFile", Kind::String, 0, 0, 0, nullptr, take_book_file},
     {"UCI_LimitStrength", Kind::Check, 0, 0, 1, nullptr, take_limit_strength},
     {"UCI_Elo", Kind::Spin, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr, take_uci_elo},
+    {"Use NNUE", Kind::Check, 1, 0, 1, nullptr, take_use_nnue},
+    {"EvalFile", Kind::String, 0, 0, 0, nullptr, take_eval_file, "<internal>"},
 };
 
 bool same_ignoring_case(const char* a, const char* b) {
@@ -267,7 +284,7 @@ void print_option(const UciOption& o) {
             std::printf(" default %s\n", o.vars[o.default_value]);
             break;
         case Kind::Button: std::printf("button\n"); break;
-        case Kind::String: std::printf("string default <empty>\n"); break;
+        case Kind::String: std::printf("string default %s\n", o.default_text ? o.default_text : "<empty>"); break;
     }
 }
 

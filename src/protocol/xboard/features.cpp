@@ -67,6 +67,17 @@ void set_book_file(Engine& e, const char* path) {
     std::printf("%s %s\n", r.ok ? "#" : "telluser", r.message);
 }
 
+// The learned evaluation, as UCI's Use NNUE and EvalFile.
+constexpr const char* USE_NNUE_OPTION = "Use_NNUE";
+constexpr const char* EVAL_FILE_OPTION = "EvalFile";
+
+// "EvalFile=PATH": the path is the rest of the line; a refused file keeps
+// the network in use, and is the user's to see.
+void set_eval_file(const char* path) {
+    const NnueLoad r = nnue_load(path);
+    std::printf("%s %s\n", r.ok ? "#" : "telluser", r.message);
+}
+
 // The playing level, as UCI's UCI_LimitStrength and UCI_Elo.
 constexpr const char* LIMIT_STRENGTH_OPTION = "Limit_Strength";
 constexpr const char* ELO_OPTION = "Elo";
@@ -129,18 +140,31 @@ void send_features(XboardGame&) {
     std::printf("feature option=\"%s -file \"\n", BOOK_FILE_OPTION);
     std::printf("feature option=\"%s -check 0\"\n", LIMIT_STRENGTH_OPTION);
     std::printf("feature option=\"%s -spin %d %d %d\"\n", ELO_OPTION, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
+    std::printf("feature option=\"%s -check 1\"\n", USE_NNUE_OPTION);
+    std::printf("feature option=\"%s -file <internal>\"\n", EVAL_FILE_OPTION);
     std::printf("feature done=1\n");
+}
+
+// The value of "NAME=VALUE ..." when token begins with name and "=": the
+// rest of the line from there (paths may hold blanks), into path.
+bool path_option(const char* token, const char* name, Tokenizer& args, char (&path)[BOOK_PATH_SIZE + 1]) {
+    const size_t n = std::strlen(name);
+    if (!token || std::strncmp(token, name, n) != 0 || token[n] != '=') return false;
+    const char* rest = rest_of_line(args);
+    std::snprintf(path, sizeof path, "%s%s%s", token + n + 1, *rest ? " " : "", rest);
+    return true;
 }
 
 void xboard_option(Engine& e, Tokenizer& args) {
     char* token = next_token(args);
     char *name, *value;
-    const size_t book_file = std::strlen(BOOK_FILE_OPTION);
-    if (token && std::strncmp(token, BOOK_FILE_OPTION, book_file) == 0 && token[book_file] == '=') {
-        char path[BOOK_PATH_SIZE + 1];
-        const char* rest = rest_of_line(args);
-        std::snprintf(path, sizeof path, "%s%s%s", token + book_file + 1, *rest ? " " : "", rest);
+    char path[BOOK_PATH_SIZE + 1];
+    if (path_option(token, BOOK_FILE_OPTION, args, path)) {
         set_book_file(e, path);
+        return;
+    }
+    if (path_option(token, EVAL_FILE_OPTION, args, path)) {
+        set_eval_file(path);
         return;
     }
     if (!token || !split_option(token, name, value)) return;
@@ -178,6 +202,9 @@ void xboard_option(Engine& e, Tokenizer& args) {
             e.move_overhead = ms;
     } else if (std::strcmp(name, OWN_BOOK_OPTION) == 0) {
         set_check(OWN_BOOK_OPTION, value, e.own_book);
+    } else if (std::strcmp(name, USE_NNUE_OPTION) == 0) {
+        // Read when a search starts, as the level below.
+        set_check(USE_NNUE_OPTION, value, e.nnue_enabled);
     } else if (std::strcmp(name, SYZYGY_RULE_OPTION) == 0) {
         set_check(SYZYGY_RULE_OPTION, value, e.syzygy_rule50);
     } else if (std::strcmp(name, LIMIT_STRENGTH_OPTION) == 0) {
