@@ -106,7 +106,15 @@ int run_arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    seed_random();  // before the keys, which are drawn from the generator
+    // Before the keys, which are drawn from the generator. TAVIK_SEED, which
+    // repeats a run exactly, fixes the keys too: a level's blind spots and
+    // judgement are drawn from the keys of the positions it meets.
+    if (const char* seed = std::getenv("TAVIK_SEED")) {
+        const unsigned long long n = std::strtoull(seed, nullptr, 10);
+        seed_random_with(int32_t(n), int32_t(n >> 32));
+    } else {
+        seed_random();
+    }
     init_attack_tables();
     init_zobrist_keys();
     init_reduction_tables();

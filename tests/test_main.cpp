@@ -7,7 +7,8 @@
 #include "search/search.h"
 
 int main(int argc, char** argv) {
-    seed_random();
+    // Fixed keys: the levels' tests at fixed seeds give the same games every run.
+    seed_random_with(1, 2);
     init_attack_tables();
     init_zobrist_keys();
     init_reduction_tables();

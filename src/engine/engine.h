@@ -29,18 +29,27 @@ constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 constexpr int LEVEL_ELO_MIN = 500;
 constexpr int LEVEL_ELO_MAX = 1950;
 
-// A search at a limited level: the settings it runs under and the result
-// lines of its last completed iteration, which the level chooses from.
+// A search at a limited level: the settings it runs under (see
+// search/level.h), the result lines of its last completed iteration and the
+// candidate it picked among them.
 struct LevelSearch {
     bool on;
-    uint64_t nodes;   // no further iteration once the search has spent this many
-    int32_t lines;    // candidate moves searched with full windows
-    int32_t spread;   // centipawns a candidate's weight falls by a factor e over
-    int32_t margin;   // candidates this far below the best are never chosen
-    int32_t count, depth;
+    uint64_t nodes;      // no further iteration once the search has spent this many
+    int32_t lines;       // candidate moves searched with full windows
+    int32_t blind;       // of 1000 opponent moves at a node, how many go unseen
+    int32_t root_blind;  // of 1000 own moves at the root, how many go unseen
+    int32_t noise;       // the judgement's error, up to this many centipawns either way
+    int32_t tie;         // candidates this close to the best look as good as the best
+    bool keep_recaptures;  // a recapture at the root is always seen
+    uint64_t seed, draw;   // this search's blind spots and noise; its pick among ties
+    int32_t count, depth, chosen;
     Move moves[MAX_PV_LINES], replies[MAX_PV_LINES];
     int32_t scores[MAX_PV_LINES];
 };
+
+// Which kind of search filled the transposition table.
+constexpr uint8_t TT_FILLED_AT_FULL_STRENGTH = 1;
+constexpr uint8_t TT_FILLED_BY_LEVEL = 2;
 
 struct SearchLimits {
     uint8_t infinite;
@@ -51,6 +60,10 @@ struct SearchLimits {
     // A clock was given for that colour (a clock of 0 or less then means
     // "move at once", never "no time limit").
     uint8_t time_given[2];
+    // That clock is empty because the level has no time at all (an xboard
+    // "level 40 0 0"), not because it is running out: the search is short,
+    // but a search.
+    uint8_t clockless;
     // The root has a single legal move, or the tablebases keep a single one:
     // nothing to choose, so a search with a time limit answers after its
     // first iteration.
@@ -147,6 +160,7 @@ struct Engine : EvalCaches {
 
     SearchLimits limits;
     LevelSearch level;
+    uint8_t tt_filler;  // who filled the transposition table: 0 none yet, or a TT_FILLED_* value
 
     // Search state.
     PlyFrame ply_frames[MAX_PLY];

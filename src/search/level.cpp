@@ -1,85 +1,105 @@
-// A limited level plays like a weaker player rather than like a strong
-// engine that blunders now and then: it looks less far (a node budget, so
-// the deep tactics and long plans fall beyond its horizon) and chooses
-// among the few moves that looked best to that shallow search, each with a
-// weight that falls with its distance from the best. A move far better than
-// the rest (a mate, a piece taken back) is always the one it plays above the
-// lowest level: a beginner sees those too.
+// A limited level errs as a person does, by oversight, never by choice: it
+// plays the move its own search thinks best, or one it cannot tell from the
+// best. What makes it weaker is what that search does not see: a node budget
+// (a shorter horizon, so deep tactics and long plans are beyond it), some of
+// the opponent's moves at each node not considered (a capture, a threat; more
+// of them in a busy position), at the lowest levels some of its own moves
+// not seen at all (a mate in one, a piece to take), and a judgement of each
+// position that is off by up to the noise, the same each time the search
+// meets that position. A move it has seen to lose a piece is never played.
 #include "search/level.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
-#include "core/zobrist.h"
 #include "moves/move_text.h"
 
 namespace {
 
-// Nodes at the top level; each 100 points below halve them down to the
-// lowest level calibrated against another engine. Below it the levels step
-// more gently (a halving every 200 points, a spread 8 centipawns wider every
-// 100, and no more candidates): between two levels of this engine a wider
-// choice weighs far more than between this engine and another.
-constexpr double TOP_LEVEL_NODES = 8e6;
-constexpr int TOP_LEVEL = 2000;  // where the node budget would reach TOP_LEVEL_NODES
-constexpr double POINTS_PER_HALVING = 100.0;
-constexpr int LOW_LEVEL = 1400;
-constexpr double LOW_POINTS_PER_HALVING = 200.0;
-constexpr int LOW_SPREAD_PER_100 = 8;
-// Below 1000 fewer nodes hardly tell one weak level from the next; there
-// the spread widens twice as fast.
-constexpr int BEGINNER_LEVEL = 1000;
-constexpr int BEGINNER_SPREAD_PER_100 = 16;
-constexpr int BEGINNER_MARGIN_LEVEL = 800;
-// Below 800 every 200 points add a candidate (a fifth from 600) and the
-// spread stops widening: a novice weighs more of the moves he sees as
-// equals, and once the node budget is down to a few thousand that is what
-// still tells one weak level from the next. A candidate every 100 points
-// made each 200-point step worth some 400 points, and the fifth candidate
-// with the spread still widening some 250 to 300.
-constexpr int NOVICE_POINTS_PER_LINE = 200;
-// Below this difference to the best a candidate is always in the choice.
-constexpr int MARGIN_CAP = 500;
+// The levels at a glance. How they were measured, and the settings before,
+// is in doc/levels.md.
+constexpr LevelSettings LEVELS[] = {
+    // elo    nodes  blind  root_blind  noise  tie
+    {500, 1500, 480, 150, 170, 20},
+    {700, 3000, 350, 80, 115, 20},
+    {900, 4500, 300, 30, 100, 15},
+    {1000, 7000, 250, 0, 84, 15},
+    {1200, 26000, 155, 0, 56, 10},
+    {1400, 60000, 125, 0, 45, 10},
+    {1700, 500000, 60, 0, 25, 5},
+    {1900, 3000000, 15, 0, 8, 5},
+};
 
-// A uniform draw from [0, 1).
-double level_draw(Engine& e) { return double(splitmix64(e.random_state) >> 11) * 0x1.0p-53; }
+// Candidates each level searches with full windows.
+constexpr int LEVEL_LINES = 3;
+// From here up a recapture at the root is always seen: a player past the
+// first steps never misses taking back.
+constexpr int RECAPTURE_LEVEL = 700;
+// Scores this far apart are told apart at once: the answer comes after a
+// quarter of the time when the best leads the next by this much.
+constexpr int CLEAR_GAP = 150;
+
+// Whether m takes back on the square where the opponent's last move captured.
+bool is_recapture(const Position& pos, Move m) {
+    if (pos.undo_count == 0 || !captured_piece(m)) return false;
+    const Move last = pos.undo_stack[pos.undo_count - 1].move;
+    return !is_special(last) && captured_piece(last) && to_square(last) == to_square(m);
+}
+
+int between(int a, int b, double t) { return int(std::lround(a + (b - a) * t)); }
 
 }  // namespace
 
 LevelSettings level_settings(int elo) {
     elo = std::clamp(elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
-    const int below = TOP_LEVEL - std::max(elo, LOW_LEVEL);
-    const int low = std::max(0, LOW_LEVEL - elo);
+    const LevelSettings* row = LEVELS;
+    while (row + 2 < std::end(LEVELS) && elo >= row[1].elo) ++row;
+    const LevelSettings& a = row[0];
+    const LevelSettings& b = row[1];
+    const double t = std::clamp(double(elo - a.elo) / (b.elo - a.elo), 0.0, 1.0);
     LevelSettings s;
-    s.nodes = uint64_t(TOP_LEVEL_NODES * std::exp2(-below / POINTS_PER_HALVING - low / LOW_POINTS_PER_HALVING));
-    const int novice = std::max(0, BEGINNER_MARGIN_LEVEL - elo);
-    s.lines = std::clamp(2 + below / 250 + novice / NOVICE_POINTS_PER_LINE, 2, MAX_PV_LINES);
-    const int beginner = std::clamp(BEGINNER_LEVEL - elo, 0, BEGINNER_LEVEL - BEGINNER_MARGIN_LEVEL);
-    const int learner = std::min(low, LOW_LEVEL - BEGINNER_LEVEL);
-    s.spread = 5 + below / 6 + learner * LOW_SPREAD_PER_100 / 100 + beginner * BEGINNER_SPREAD_PER_100 / 100;
-    // Below 800 the margin is 3 spreads uncapped (507 centipawns, still
-    // short of a queen). The lowest level alone may overlook a clear win.
-    if (elo == LEVEL_ELO_MIN)
-        s.margin = 5 * s.spread;
-    else
-        s.margin = elo < BEGINNER_MARGIN_LEVEL ? 3 * s.spread : std::min(3 * s.spread, MARGIN_CAP);
+    s.elo = elo;
+    s.nodes = uint64_t(std::llround(double(a.nodes) * std::pow(double(b.nodes) / double(a.nodes), t)));
+    s.blind = between(a.blind, b.blind, t);
+    s.root_blind = between(a.root_blind, b.root_blind, t);
+    s.noise = between(a.noise, b.noise, t);
+    s.tie = between(a.tie, b.tie, t);
     return s;
 }
 
-int start_level(Engine& e, int lines) {
+int start_level(Engine& e) {
     const LevelSettings s = level_settings(e.uci_elo);
     LevelSearch& l = e.level;
     l.on = true;
     l.nodes = s.nodes;
-    l.lines = s.lines;
-    l.spread = s.spread;
-    l.margin = s.margin;
-    l.count = l.depth = 0;
+    l.lines = LEVEL_LINES;
+    l.blind = s.blind;
+    l.root_blind = s.root_blind;
+    l.noise = s.noise;
+    l.tie = s.tie;
+    l.keep_recaptures = s.elo >= RECAPTURE_LEVEL;
+    l.seed = splitmix64(e.random_state);
+    l.draw = splitmix64(e.random_state);
+    l.count = l.depth = l.chosen = 0;
     if (e.debug && e.output.prefix)
-        std::printf("%s Level %d: nodes %llu, candidates %d, spread %d cp, margin %d cp\n", e.output.prefix,
-                    e.uci_elo, static_cast<unsigned long long>(l.nodes), l.lines, l.spread, l.margin);
-    return std::max(lines, s.lines);
+        std::printf("%s Level %d: nodes %llu, overlooks %d of 1000 replies and %d of 1000 own moves, noise %d cp\n",
+                    e.output.prefix, e.uci_elo, static_cast<unsigned long long>(l.nodes), l.blind, l.root_blind,
+                    l.noise);
+    return l.lines;
+}
+
+void overlook_root_moves(Engine& e, MoveList& list) {
+    const LevelSearch& l = e.level;
+    if (!l.root_blind || e.limits.searchmoves_given || e.position.in_check) return;
+    MoveEntry* kept = list.begin;
+    for (MoveEntry* p = list.begin; p != list.end; ++p) {
+        const bool seen = (l.keep_recaptures && is_recapture(e.position, p->move)) ||
+                          int(level_hash(l, e.position.hash_key, p->move) % 1000) >= l.root_blind;
+        if (seen) *kept++ = *p;
+    }
+    if (kept != list.begin) list.end = kept;  // a player always sees some move
 }
 
 bool level_iteration_done(Engine& e, int lines) {
@@ -88,51 +108,54 @@ bool level_iteration_done(Engine& e, int lines) {
     l.depth = e.iteration_depth;
     for (int i = 0; i < lines; ++i) {
         const PvLine& line = e.pv_lines[i];
-        if (line.depth != l.depth || !line.pv[0]) continue;
+        if (line.depth != l.depth || !line.pv[0]) break;
         l.moves[l.count] = line.pv[0];
         l.replies[l.count] = line.pv[1];
         l.scores[l.count] = line.score;
         ++l.count;
     }
+    // Among the candidates the level cannot tell from the best, the one
+    // this search's draw points at, for every iteration of the search.
+    int ties = 1;
+    while (ties < l.count && l.scores[0] < MATE_BOUND && l.scores[0] - l.scores[ties] <= l.tie) ++ties;
+    l.chosen = int((l.draw >> 11) % uint64_t(ties));
+    // A sure recapture against a move that only looks as good by a margin
+    // the level's own judgement could be off by: a player takes back.
+    if (l.keep_recaptures && !is_recapture(e.position, l.moves[l.chosen]))
+        for (int i = 0; i < l.count; ++i)
+            if (is_recapture(e.position, l.moves[i]) && l.scores[0] - l.scores[i] <= 2 * l.noise + l.tie &&
+                l.scores[0] < MATE_BOUND) {
+                l.chosen = i;
+                break;
+            }
+    if (l.chosen) std::swap(e.pv_lines[0], e.pv_lines[l.chosen]);
     return e.stats.nodes >= l.nodes;
 }
 
 int32_t level_answer_time(const Engine& e) {
-    const SearchLimits& l = e.limits;
-    const bool limited = l.movetime > 0 || l.time_given[e.root_side & 1];
-    return limited && !l.single_move ? l.budget / 2 : 0;
+    const SearchLimits& s = e.limits;
+    const LevelSearch& l = e.level;
+    const bool limited = s.movetime > 0 || s.time_given[e.root_side & 1];
+    if (!limited || s.single_move || l.count == 0) return 0;
+    const int gap = l.count > 1 ? l.scores[0] - l.scores[1] : CLEAR_GAP;
+    const bool mate_in_one = l.scores[0] == MATE_SCORE - 1;
+    // The level plays a recapture only as its best, or as the sure thing
+    // beside a move no better: the one everybody makes, at once.
+    if (mate_in_one || is_recapture(e.position, l.moves[l.chosen])) return s.budget / 10;
+    const int close = CLEAR_GAP - std::clamp(gap, 0, CLEAR_GAP);
+    return int32_t(int64_t(s.budget) * (CLEAR_GAP + 3 * close) / (4 * CLEAR_GAP));
 }
 
-// Candidates within the margin of the best, weighted exp(-gap / spread); a
-// mate the search found is played.
 bool choose_level_move(Engine& e, Move& best, Move& ponder) {
     const LevelSearch& l = e.level;
     if (l.count == 0) return false;
-    double weights[MAX_PV_LINES];
-    double total = 0;
-    int candidates = 0;
-    for (int i = 0; i < l.count; ++i) {
-        const int gap = l.scores[0] - l.scores[i];
-        const bool allowed = i == 0 || (gap <= l.margin && l.scores[0] < MATE_BOUND);
-        weights[i] = allowed ? std::exp(-double(gap) / l.spread) : 0.0;
-        total += weights[i];
-        candidates += allowed;
-    }
-    double draw = level_draw(e) * total;
-    int chosen = 0;
-    for (int i = 0; i < l.count; ++i) {
-        if (weights[i] == 0.0) continue;
-        chosen = i;
-        if (draw < weights[i]) break;
-        draw -= weights[i];
-    }
-    best = l.moves[chosen];
-    ponder = l.replies[chosen];
+    best = l.moves[l.chosen];
+    ponder = l.replies[l.chosen];
     if (e.debug && e.output.prefix) {
         std::printf("%s Level %d: plays ", e.output.prefix, e.uci_elo);
         print_move(stdout, best, e.position, e.fen_version);
-        std::printf(" (candidate %d of %d, depth %d, %d cp below the best)\n", chosen + 1, candidates, l.depth,
-                    l.scores[0] - l.scores[chosen]);
+        std::printf(" (candidate %d of %d, depth %d, %d cp below the best)\n", l.chosen + 1, l.count, l.depth,
+                    l.scores[0] - l.scores[l.chosen]);
     }
     return true;
 }

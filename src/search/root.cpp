@@ -181,14 +181,16 @@ bool iterate(RootSearch& rs, MoveList& list, int max_depth) {
             entry->score = int32_t(std::min<uint64_t>(spent, INT_MAX - 1));
         }
         update_elapsed(e);
-        e.best_move = e.pv_lines[0].pv[0];
-        e.ponder_move = e.pv_lines[0].pv[1];
         if (best_entry) best_entry->score = INT_MAX;
         best_score = alpha = -MATE_SCORE;
         if (e.tb_root) show_table_result(e, k);
+        // A level's pick goes first, so that the iteration reports the move played.
+        const bool level_done = e.level.on && level_iteration_done(e, k);
+        e.best_move = e.pv_lines[0].pv[0];
+        e.ponder_move = e.pv_lines[0].pv[1];
         report_iteration(e);
         if (e.limits.single_move && time_limited(e)) break;  // the only move, searched once
-        if (e.level.on && level_iteration_done(e, k)) break;
+        if (level_done) break;
     }
     return false;
 }
@@ -218,6 +220,13 @@ bool run_search(Engine& e) {
     reset_pv_lines(e);
     advance_generation(e);
     allocate_time(e);
+    // A table a level's searches filled (their blind spots, their noisy
+    // values) would mislead full strength, and full strength's table would
+    // show a level more than it sees: each starts from an empty table when
+    // the other filled it.
+    const uint8_t filler = level_applies(e) ? TT_FILLED_BY_LEVEL : TT_FILLED_AT_FULL_STRENGTH;
+    if (e.tt_filler && e.tt_filler != filler) clear_tt(e);
+    e.tt_filler = filler;
     // Tables no "isready" or "new" backed since they were sized are backed
     // now, on the clock; it can stop the first iteration if they ran late.
     back_tables(e, e.output.prefix, "Hash");
@@ -236,12 +245,17 @@ bool run_search(Engine& e) {
     // One legal move, or one move the tables keep: nothing to choose.
     e.limits.single_move = list.end - list.begin == 1;
 
+    // A level searches its own candidates, whatever MultiPV asks for (that
+    // changes only what an analysis shows), and only the moves it sees.
+    int lines = std::clamp(e.multipv, 1, MAX_PV_LINES);
+    e.level = LevelSearch{};  // full strength sees everything
+    if (level_applies(e)) {
+        lines = start_level(e);
+        overlook_root_moves(e, list);
+    }
     // Never more lines than root moves: a line no move can fill keeps its
     // empty record instead of holding an older iteration's duplicate.
     const int root_moves = int(list.end - list.begin);
-    int lines = std::clamp(e.multipv, 1, MAX_PV_LINES);
-    e.level.on = false;
-    if (level_applies(e)) lines = start_level(e, lines);
     RootSearch rs{e, std::min(lines, root_moves)};
     int max_depth = e.limits.depth;
     if (max_depth == 0 || max_depth > MAX_PLY - 1) max_depth = MAX_PLY - 1;
@@ -249,7 +263,12 @@ bool run_search(Engine& e) {
     try {
         if (iterate(rs, list, max_depth)) return true;
         wait_for_release(e);
-        if (e.level.on) pause_until(e, level_answer_time(e));
+        if (e.level.on) {
+            const int32_t answer = level_answer_time(e);
+            if (e.debug && e.output.prefix)
+                std::printf("%s Level %d: searched, answers at %d ms\n", e.output.prefix, e.uci_elo, answer);
+            pause_until(e, answer);
+        }
         e.stop_search = true;
     } catch (const SearchAborted&) {
     }
@@ -327,16 +346,53 @@ bool play_book_move(Engine& e) {
     return true;
 }
 
+// With the clock all but out the answer itself is what costs the game: the
+// hash move when the table holds one legal here (and among the moves named),
+// else the first legal move, with none of a search's set-up (tables, lines,
+// book). False when there is no legal move, which the search then reports.
+bool play_floor_move(Engine& e) {
+    if (!clock_nearly_out(e)) return false;
+    Position& pos = e.position;
+    const MoveList& named = e.ply_frames[0].moves;
+    Move first = 0;
+    const Move hash = tt_probe(e, 0).move;
+    bool hash_legal = is_legal_move(pos, hash, &first) && hash;
+    if (e.limits.searchmoves_given) {
+        first = named.begin != named.end ? named.begin->move : 0;
+        hash_legal = hash_legal && std::find_if(named.begin, named.end, [hash](const MoveEntry& m) {
+                                       return m.move == hash;
+                                   }) != named.end;
+    }
+    if (!first) return false;
+    e.iteration_depth = 0;
+    e.stats = SearchStats{};
+    e.limits.start_time = now_ms();
+    e.limits.elapsed = 0;
+    e.root_side = pos.side;
+    e.best_move = hash_legal ? hash : first;
+    e.ponder_move = 0;
+    if (e.debug && e.output.prefix)
+        std::printf("%s Clock nearly out: plays the %s move\n", e.output.prefix, hash_legal ? "hash" : "first legal");
+    report_best_move(e, e.best_move, e.ponder_move);
+    return true;
+}
+
 }  // namespace
 
 // Searches e.position under e.limits and reports the best move, or answers
-// from the book; false when the position has no legal move.
+// from the book, or at once on an empty clock; false when the position has
+// no legal move.
 bool search_root(Engine& e) {
     e.searching = true;
-    e.use_nnue = engine_uses_nnue(e);
-    // The root's accumulator, from which every node's is brought up to date.
-    if (e.use_nnue) nnue_accumulator(e.position, e.nnue);
-    const bool searched = play_book_move(e) || run_search(e);
+    // On a clock all but out the move comes before any set-up, the
+    // accumulator's included.
+    bool searched = play_floor_move(e);
+    if (!searched) {
+        e.use_nnue = engine_uses_nnue(e);
+        // The root's accumulator, from which every node's is brought up to date.
+        if (e.use_nnue) nnue_accumulator(e.position, e.nnue);
+        searched = play_book_move(e) || run_search(e);
+    }
     e.searching = false;
     return searched;
 }

@@ -11,6 +11,7 @@
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "moves/see.h"
+#include "search/level.h"
 #include "search/ordering.h"
 #include "search/tt.h"
 
@@ -132,10 +133,36 @@ inline bool probes_tables(const Engine& e, int depth) {
     return v;
 }
 
+// The static evaluation the search stands on; at a limited level as that
+// level judges the position, the same each time it is met in the search.
+inline int leaf_eval(Engine& e, int alpha, int beta) {
+    if (!e.level.noise) return evaluate(e, alpha, beta);
+    const int n = level_noise(e);
+    return evaluate(e, alpha - n, beta - n) + n;
+}
+
+// The share of a generated list's moves a limited level overlooks (per 1000).
+inline int blind_share(const Engine& e, int ply, const MoveList& list) {
+    if (!e.level.blind || !(ply & 1)) return 0;
+    int captures = 0;
+    for (const MoveEntry* p = list.begin; p != list.end; ++p) captures += captured_piece(p->move) != 0;
+    return level_blindness(e, ply, captures);
+}
+
 // The next move of the frame's list made on the board (the k-th, counted as
-// a node) with its reducibility noted; 0 when the list is done.
-inline Move make_next_move(Engine& e, PlyFrame& f, int& k) {
-    const Move m = movelist_next(f.moves);
+// a node) with its reducibility noted; 0 when the list is done. At a limited
+// level the moves it overlooks are passed over, but a node where it would
+// see none still gets its first: the player sees that the opponent can move.
+inline Move make_next_move(Engine& e, PlyFrame& f, int& k, int blind) {
+    Move m = movelist_next(f.moves);
+    if (blind) {
+        Move first_overlooked = 0;
+        while (m && level_overlooks(e, m, blind)) {
+            if (!first_overlooked) first_overlooked = m;
+            m = movelist_next(f.moves);
+        }
+        if (!m && k == 0) m = first_overlooked;
+    }
     if (!m) return 0;
     ++k;
     ++e.stats.nodes;
@@ -240,11 +267,12 @@ int pv_search(Engine& e, int alpha, int beta, int ply, int depth) {
 
     generate_moves(list);
     score_moves(f);
+    const int blind = blind_share(e, ply, list);
 
     Move best = 0;
     int bound = TT_UPPER;
     int k = 0;
-    while (const Move m = make_next_move(e, f, k)) {
+    while (const Move m = make_next_move(e, f, k, blind)) {
         int score;
         if (k == 1) {
             score = -pv_search(e, -beta, -alpha, ply + 1, depth - 1);
@@ -315,13 +343,13 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
     // Razoring is safe for the same reason over two plies, with a queen's margin.
     if (parent.move_reducible) {
         if (depth == 1) {
-            const int ev = evaluate(e, alpha, beta);
+            const int ev = leaf_eval(e, alpha, beta);
             if (ev + FUTILITY_MARGIN < beta) {
                 ++e.stats.futility_prunes;
                 return quiesce(e, alpha, beta, ply, ev);
             }
         } else if (depth == 2) {
-            const int ev = evaluate(e, alpha, beta);
+            const int ev = leaf_eval(e, alpha, beta);
             if (ev + RAZORING_MARGIN < beta) {
                 ++e.stats.razoring_prunes;
                 return quiesce(e, alpha, beta, ply, ev);
@@ -351,9 +379,10 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
 
     generate_moves(list);
     score_moves(f);
+    const int blind = blind_share(e, ply, list);
 
     int k = 0;
-    while (const Move m = make_next_move(e, f, k)) {
+    while (const Move m = make_next_move(e, f, k, blind)) {
         const int v = late_move_search(e, lmr_zw, f.move_reducible, alpha, ply, depth, k);
         unmake_move(pos);
         if (v >= beta) {
@@ -372,7 +401,7 @@ int zw_search(Engine& e, int beta, int ply, int depth) {
 // evasion when in check. No depth: it ends at the last ply (MAX_PLY - 1) or
 // when nothing is left.
 int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
-    if (ply >= MAX_PLY - 1) return evaluate(e, alpha, beta);
+    if (ply >= MAX_PLY - 1) return leaf_eval(e, alpha, beta);
     interruption_checks(e, ply);
     Position& pos = e.position;
     PlyFrame& f = e.ply_frames[ply];
@@ -390,7 +419,7 @@ int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
         generate_moves(list);
         score_moves(f);
     } else {
-        const int stand_pat = known_eval != NO_EVAL ? known_eval : evaluate(e, alpha, beta);
+        const int stand_pat = known_eval != NO_EVAL ? known_eval : leaf_eval(e, alpha, beta);
         if (stand_pat >= beta) return beta;
         alpha = std::max(alpha, stand_pat);
         generate_quiescence_moves(list);
@@ -410,10 +439,13 @@ int quiesce(Engine& e, int alpha, int beta, int ply, int known_eval) {
         }
     }
 
+    // Not in check: standing pat, a level may overlook any of the captures.
+    const int blind = in_check ? 0 : level_blindness(e, ply, int(list.end - list.begin));
     Move best = 0;
     int bound = TT_UPPER;
     bool any = false;
     while (const Move m = movelist_next(list)) {
+        if (blind && level_overlooks(e, m, blind)) continue;
         ++e.stats.nodes;
         ++e.stats.quiescence_nodes;
         any = true;

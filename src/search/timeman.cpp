@@ -70,6 +70,14 @@ bool time_up(const Engine& e) {
     return time_limited(e) && (l.elapsed > l.budget || (l.single_move && e.iteration_depth > 1));
 }
 
+bool clock_nearly_out(const Engine& e) {
+    const SearchLimits& l = e.limits;
+    const int side = e.position.side;
+    if (l.infinite || e.pondering || !l.time_given[side] || l.clockless) return false;
+    const int overhead = std::clamp(e.move_overhead, 0, MAX_MOVE_OVERHEAD_MS);
+    return int64_t(side == WHITE ? l.wtime : l.btime) - overhead < TINY_CLOCK_MS;
+}
+
 void update_elapsed(Engine& e) { e.limits.elapsed = ms_between(e.limits.start_time, now_ms()); }
 
 // The opponent played the expected move: the budget now counts from here.

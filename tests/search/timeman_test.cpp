@@ -201,6 +201,80 @@ TEST(TimeTest, ReadsTheRootSidesClockWhoeverMovesInTheTree) {
     EXPECT_TRUE(time_up(e));
 }
 
+// The clock counts as all but out below TINY_CLOCK_MS past the Move Overhead,
+// for the side to move only, and only for a game move: never while pondering
+// or analysing, nor for the empty clock of an xboard level without time.
+TEST(TimeTest, ClockNearlyOutOnlyForAGameMoveOnARunningClock) {
+    struct Row {
+        const char* name;
+        int overhead, wtime, btime;
+        bool given, pondering, infinite, clockless, out;
+    } rows[] = {
+        {"1 ms left", 30, 1, 60000, true, false, false, false, true},
+        {"nothing left", 0, 0, 60000, true, false, false, false, true},
+        {"overdrawn", 30, -200, 60000, true, false, false, false, true},
+        {"just under the floor", 30, 30 + TINY_CLOCK_MS - 1, 60000, true, false, false, false, true},
+        {"at the floor", 30, 30 + TINY_CLOCK_MS, 60000, true, false, false, false, false},
+        {"no overhead, a few ms", 0, TINY_CLOCK_MS, 60000, true, false, false, false, false},
+        {"only the other clock is low", 30, 60000, 1, true, false, false, false, false},
+        {"no clock given", 30, 0, 0, false, false, false, false, false},
+        {"pondering", 30, 1, 1, true, true, false, false, false},
+        {"analysing", 30, 1, 1, true, false, true, false, false},
+        {"a level without time", 30, 0, 0, true, false, false, true, false},
+    };
+    for (const Row& r : rows) {
+        Engine& e = fresh_engine(START_FEN);
+        e.move_overhead = r.overhead;
+        e.limits.wtime = r.wtime;
+        e.limits.btime = r.btime;
+        e.limits.time_given[WHITE] = e.limits.time_given[BLACK] = r.given;
+        e.pondering = r.pondering;
+        e.limits.infinite = r.infinite;
+        e.limits.clockless = r.clockless;
+        EXPECT_EQ(clock_nearly_out(e), r.out) << r.name;
+    }
+}
+
+// On such a clock the move comes without a search: the hash move when the
+// table holds a legal one (and among the moves named), else the first legal
+// move; no node is searched, and a position without a move is still the
+// search's to report.
+TEST(TimeTest, NearlyEmptyClockPlaysTheHashOrFirstMoveWithoutASearch) {
+    auto floor_move = [](const char* fen, const char* stored, const char* named) {
+        Engine& e = fresh_engine(fen);
+        e.limits.wtime = e.limits.btime = 1;
+        e.limits.time_given[WHITE] = e.limits.time_given[BLACK] = 1;
+        if (stored) tt_store(e, 0, 5, TT_EXACT, 10, parse_move(stored, e.position));
+        if (named) {
+            init_root_list(e);
+            MoveList& list = e.ply_frames[0].moves;
+            list.end->move = parse_move(named, e.position);
+            list.end->score = 0;
+            ++list.end;
+            e.limits.searchmoves_given = 1;
+        }
+        EXPECT_TRUE(search_root(e)) << fen;
+        EXPECT_EQ(e.stats.nodes, 0u) << fen;
+        char text[8];
+        move_to_text(text, e.best_move, e.position, FEN_STANDARD);
+        return std::string(text);
+    };
+    Move first;
+    Engine& probe = fresh_engine(START_FEN);
+    is_legal_move(probe.position, 0, &first);
+    char first_text[8];
+    move_to_text(first_text, first, probe.position, FEN_STANDARD);
+    EXPECT_EQ(floor_move(START_FEN, nullptr, nullptr), first_text);
+    EXPECT_EQ(floor_move(START_FEN, "e2e4", nullptr), "e2e4");
+    EXPECT_EQ(floor_move(START_FEN, "e2e5", nullptr), first_text);  // stored, but not legal here
+    EXPECT_EQ(floor_move(START_FEN, "e2e4", "d2d4"), "d2d4");       // not among the moves named
+    EXPECT_EQ(floor_move(START_FEN, "d2d4", "d2d4"), "d2d4");
+    Engine& mated = fresh_engine("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+    mated.limits.btime = 1;
+    mated.limits.time_given[BLACK] = 1;
+    EXPECT_FALSE(search_root(mated));
+}
+
 TEST(PonderHit, AddsThePonderTimeToTheBudget) {
     Engine& e = fresh_engine(START_FEN);
     e.pondering = true;

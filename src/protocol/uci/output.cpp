@@ -47,9 +47,12 @@ void current_move_line(Engine& e, int number, Move m) {
 // number when several lines are wanted, and the principal variation. Some
 // interfaces (Scid's engine window) read speed and fill only from lines that
 // carry a principal variation, so they stand here as on the progress line.
+// A limited level shows the one line of the move it would play: a score
+// graph or an annotation then describes the move made.
 void iteration_lines(Engine& e) {
     progress_line(e);
-    const int lines = e.multipv < 1 ? 1 : e.multipv > MAX_PV_LINES ? MAX_PV_LINES : e.multipv;
+    int lines = e.multipv < 1 ? 1 : e.multipv > MAX_PV_LINES ? MAX_PV_LINES : e.multipv;
+    if (e.level.on) lines = 1;
     for (int i = 0; i < lines; ++i) {
         const PvLine& line = e.pv_lines[i];
         if (line.depth == 0) continue;  // fewer root moves than lines
@@ -61,7 +64,7 @@ void iteration_lines(Engine& e) {
         }
         std::printf(" depth %d nodes %llu time %d nps %.0f hashfull %.0f ", line.depth, ull(e.stats.nodes),
                     e.limits.elapsed, nodes_per_second(e), hashfull(e));
-        if (e.multipv > 1) std::printf("multipv %d ", i + 1);
+        if (lines > 1) std::printf("multipv %d ", i + 1);
         std::printf("pv ");
         print_pv(e, line);
         std::fputc('\n', stdout);

@@ -74,6 +74,7 @@ void limits_from_clocks(Engine& e) {
     for (int c = WHITE; c <= BLACK; ++c)
         l.time_given[c] =
             g.move_time == 0 && (g.level[c].base != 0 || g.level[c].increment != 0 || empty_clock);
+    l.clockless = empty_clock && g.move_time == 0;
 }
 
 void clock_after_opponent_move(Engine& e, int colour) {

@@ -46,7 +46,8 @@ void print_thinking(const Engine& e, int depth, int score, int32_t elapsed_ms, u
 void thinking_lines(Engine& e) {
     XboardGame& g = *e.xboard_game;
     if (!g.post) return;
-    const int lines = std::clamp(e.multipv, 1, MAX_PV_LINES);
+    // A limited level shows the one line of the move it would play.
+    const int lines = e.level.on ? 1 : std::clamp(e.multipv, 1, MAX_PV_LINES);
     for (int i = 0; i < lines; ++i) {
         const PvLine& line = e.pv_lines[i];
         if (i > 0 && line.depth == 0) continue;  // fewer root moves than lines

@@ -241,6 +241,7 @@ void set_egtpath(Engine& e, Tokenizer& args) {
 }
 
 }  // namespace
+
 DrawState game_draw_state(const Position& pos) {
     if (pos.halfmove_count > 99) return DRAW_FIFTY_MOVES;
     int repeats = 0;
