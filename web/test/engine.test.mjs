@@ -140,19 +140,21 @@ function nativeTranscript(script) {
   return lines.filter((l) => l !== '' && !varying(l));
 }
 
-// A depth-9 search from the start with the tables at the given sizes: how
-// full the transposition table is after it, and how often the evaluation
-// cache answered (the tree is the same whatever that cache's size).
+// A 500,000-node search from the start with the tables at the given sizes:
+// how full the transposition table is after it, and how often the
+// evaluation cache answered (the tree is the same whatever that cache's
+// size). A node count, not a depth: how big a depth's tree is depends on
+// the evaluation.
 async function searchWithTables(engine, hashMb, evalCacheMb) {
   const from = await engine.count();
   await engine.send(`setoption name Hash value ${hashMb}`);
   await engine.send(`setoption name Eval_Cache_MB value ${evalCacheMb}`);
   await engine.send('ucinewgame');
   await engine.send('position startpos');
-  await engine.send('go depth 9');
+  await engine.send('go nodes 500000');
   await engine.waitFor(/^bestmove /, from);
   const lines = (await engine.lines()).slice(from);
-  const last = lines.filter((l) => /^info depth 9 /.test(l)).pop();
+  const last = lines.filter((l) => /^info .* hashfull \d+/.test(l)).pop();
   const stats = lines.find((l) => l.startsWith('info string Evaluation:'));
   return {
     hashfull: Number(last.match(/ hashfull (\d+)/)[1]),
@@ -166,14 +168,14 @@ test('the tables take the sizes the options ask for; quit ends the worker withou
   const { page, engine, errors } = await freshEngine();
   await engine.send('uci');
   await engine.send('debug on');
-  // The same 136,000-node search nearly half fills a 1 MB table and leaves
-  // a 512 MB one all but empty; with the same table (so the same tree) a
-  // 64 MB evaluation cache keeps positions a 1 MB one has lost.
+  // The same search fills most of a 1 MB table and leaves a 512 MB one all
+  // but empty; with the same table (so the same tree) a 64 MB evaluation
+  // cache keeps positions a 1 MB one has lost.
   const small = await searchWithTables(engine, 1, 1);
   const large = await searchWithTables(engine, 512, 1);
   const largeCache = await searchWithTables(engine, 512, 64);
   for (const run of [small, large, largeCache]) assert.deepEqual(run.refusals, []);
-  assert.ok(small.hashfull > 300, `hashfull ${small.hashfull} with 1 MB`);
+  assert.ok(small.hashfull > 600, `hashfull ${small.hashfull} with 1 MB`);
   assert.ok(large.hashfull < 20, `hashfull ${large.hashfull} with 512 MB`);
   assert.equal(largeCache.calls, large.calls);
   assert.ok(largeCache.hits > large.hits, `cache hits ${largeCache.hits} with 64 MB, ${large.hits} with 1 MB`);

@@ -10,6 +10,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
+import { Chess, normalizeMove } from 'chessops/chess';
+import { parseFen } from 'chessops/fen';
+import { makeSanAndPlay } from 'chessops/san';
+import { parseUci, makeSquare, parseSquare } from 'chessops/util';
+import { attacks } from 'chessops';
 import { startServer, launchBrowser, clickThroughTabs, forgetGame, answerFirstDialog, distDir } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
@@ -137,35 +142,182 @@ async function accessibilityProblems() {
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
 }
 
+// The review's data for each move: the position before it, the move, the
+// evaluations before and after, the engine's lines from both and the mark.
+async function reviewedMoves() {
+  return page.evaluate(() => {
+    const r = window.tavik.studio.currentReview();
+    const { marks } = r.summary();
+    return r.ucis.map((uci, k) => ({ ply: k + 1, fen: r.fens[k], uci, before: r.results[k]?.eval, after: r.results[k + 1]?.eval, best: r.results[k]?.pv || [], reply: r.results[k + 1]?.pv || [], mark: marks[k] }));
+  });
+}
+
+// A line of UCI moves from a FEN in SAN, each ply with the position before
+// it, by the rules library alone.
+function sanPlies(fen, ucis) {
+  const pos = Chess.fromSetup(parseFen(fen).unwrap()).unwrap();
+  const out = [];
+  for (const uci of ucis) {
+    const parsed = parseUci(uci);
+    if (!parsed) break;
+    const move = normalizeMove(pos, parsed);
+    if (!pos.isLegal(move)) break;
+    const before = pos.clone();
+    out.push({ before, move, san: makeSanAndPlay(pos, move), taken: before.board.get(move.to)?.role || (before.board.getRole(move.from) === 'pawn' && (move.from & 7) !== (move.to & 7) ? 'pawn' : undefined) });
+  }
+  return { plies: out, end: pos };
+}
+
+const numbered = (plies) => plies.map((p, i) => (p.before.turn === 'white' ? `${p.before.fullmoves}.${p.san}` : i === 0 ? `${p.before.fullmoves}…${p.san}` : p.san)).join(' ');
+// Whether quoted is the line's start, ended at a move.
+const startsLine = (full, quoted) => full === quoted || full.startsWith(`${quoted} `);
+const WORD_NUMBERS = { a: 1, an: 1, the: 1, two: 2, three: 3, four: 4, five: 5, six: 6, seven: 7, eight: 8, nine: 9 };
+// "a rook, a bishop and two pawns" -> { rook: 1, bishop: 1, pawn: 2 }.
+function roleCounts(words) {
+  const out = {};
+  for (const part of words.split(/, | and /)) {
+    const m = part.match(/^(a|an|the|two|three|four|five|six|seven|eight|nine) (pawn|knight|bishop|rook|queen)s?$/);
+    if (!m) return null;
+    out[m[2]] = (out[m[2]] || 0) + WORD_NUMBERS[m[1]];
+  }
+  return out;
+}
+// The material of "the exchange", "a knight for two pawns", ...: { lost, won }.
+function materialOf(words) {
+  const ex = words.match(/^the exchange(?: for (.+))?$/);
+  if (ex) {
+    const rest = ex[1] ? roleCounts(ex[1]) : {};
+    return rest && { lost: { rook: 1 }, won: { minor: 1, ...rest } };
+  }
+  const [lost, won] = words.split(' for ');
+  const l = roleCounts(lost), w = won ? roleCounts(won) : {};
+  return l && w && { lost: l, won: w };
+}
+// Whether the plies take the counted pieces: by (the side) in the plies.
+function takes(plies, by, counts) {
+  const got = {};
+  for (const p of plies) if (p.before.turn === by && p.taken) got[p.taken] = (got[p.taken] || 0) + 1;
+  got.minor = (got.knight || 0) + (got.bishop || 0);
+  return Object.entries(counts).every(([role, n]) => (got[role] || 0) >= n);
+}
+// Half pawns in the words of a score drop.
+function halvesOf(words) {
+  if (words === 'more than a queen\'s worth') return 18;
+  if (words === 'about half a pawn') return 1;
+  if (words === 'about a pawn and a half') return 3;
+  const m = words.match(/^about (a|two|three|four|five|six|seven|eight) (and a half )?pawns?$/);
+  return m ? 2 * WORD_NUMBERS[m[1]] + (m[2] ? 1 : 0) : null;
+}
+const moverCp = (ev, sign) => (ev.mate !== undefined ? sign * Math.sign(ev.mate) * 1000 : Math.max(-1000, Math.min(1000, sign * ev.cp)));
+const mateFor = (ev, sign) => (ev.mate !== undefined && ev.mate !== 0 && Math.sign(ev.mate) === sign ? Math.abs(ev.mate) : null);
+
+// Why the sentence of a marked move is not what its lines show, or null
+// when they show it: each kind of sentence is checked against the moves
+// and scores it quotes, by the rules library.
+function unsupported(m, sentence) {
+  const s = sentence.charAt(0).toLowerCase() + sentence.slice(1);
+  const mover = m.fen.split(' ')[1] === 'w' ? 'white' : 'black';
+  const them = mover === 'white' ? 'black' : 'white';
+  const sign = mover === 'white' ? 1 : -1;
+  const played = sanPlies(m.fen, [m.uci]);
+  const line = sanPlies(m.fen, [m.uci, ...m.reply]).plies;
+  const reply = line.slice(1);
+  const best = sanPlies(m.fen, m.best).plies;
+  const theirs = reply.filter((p, i) => i % 2 === 0).slice(0, 3);
+  let x;
+  if ((x = s.match(/^allows mate in (\d+): (.+)$/))) {
+    return mateFor(m.after, -sign) === Number(x[1]) && x[2] === reply.slice(0, x[2].split(' ').length).map((p) => p.san).join(' ') && x[2].endsWith('#') ? null : 'not the mate of the reply';
+  }
+  if ((x = s.match(/^allows a forced mate in (\d+), starting with (\S+)$/))) return mateFor(m.after, -sign) === Number(x[1]) && reply[0]?.san === x[2] ? null : 'not the reply\'s mate';
+  if ((x = s.match(/^missed mate in (\d+) with (\S+)$/))) return mateFor(m.before, sign) === Number(x[1]) && best[0]?.san === x[2] ? null : 'no mate on the better line';
+  if ((x = s.match(/^(?:leaves the (\w+) on ([a-h][1-8]) to (\S+)|puts the (\w+) on ([a-h][1-8]) where (\S+) wins it)$/))) {
+    const [role, square, san] = x[1] ? x.slice(1, 4) : x.slice(4, 7);
+    const take = reply[0];
+    const ok = take && take.san === san && makeSquare(take.move.to) === square && take.taken === role && take.before.board.getColor(take.move.to) === mover
+      && (x[1] || makeSquare(played.plies[0].move.to) === square);
+    return ok ? null : 'the reply does not take that piece';
+  }
+  if ((x = s.match(/^allows (\S+), (?:a (\w+) fork of (.+)|pinning .+|a skewer of .+)$/))) {
+    const ply = theirs.find((p) => p.san === x[1]);
+    if (!ply) return 'not among the reply\'s first moves';
+    if (!x[2]) return null;
+    const after = ply.before.clone();
+    after.play(ply.move);
+    const piece = after.board.get(ply.move.to);
+    const hit = attacks(piece, ply.move.to, after.board.occupied);
+    const targets = x[3].split(/, | and /).map((t) => (t === 'the king' ? after.board.kingOf(mover) : t.match(/on ([a-h][1-8])$/) && parseSquare(t.match(/on ([a-h][1-8])$/)[1])));
+    return piece.role === x[2] && targets.length >= 2 && targets.every((t) => t !== undefined && hit.has(t) && after.board.getColor(t) === mover) ? null : 'the piece does not attack those';
+  }
+  if ((x = s.match(/^loses (.+) after (.+)$/))) {
+    const material = materialOf(x[1]);
+    const quoted = line.slice(0, x[2].split(' ').length);
+    return material && startsLine(numbered(line), x[2]) && takes(quoted, them, material.lost) && takes(quoted, mover, material.won) ? null : 'the line does not take that';
+  }
+  if ((x = s.match(/^misses (\S+), which wins (.+) \((.+)\)$/))) {
+    const material = materialOf(x[2]);
+    const quoted = best.slice(0, x[3].split(' ').length);
+    return material && best[0]?.san === x[1] && startsLine(numbered(best), x[3]) && takes(quoted, mover, material.lost) && takes(quoted, them, material.won) ? null : 'the better line does not win that';
+  }
+  if ((x = s.match(/^lets the ([a-h])-pawn through to promote: (.+)$/))) {
+    const moves = x[2].split(', ');
+    const sans = reply.filter((p) => p.before.turn === them).map((p) => p.san);
+    let at = 0;
+    for (const san of sans) if (san === moves[at]) at++;
+    return at === moves.length && moves[moves.length - 1].includes('=') ? null : 'the reply does not promote that pawn';
+  }
+  if ((x = s.match(/^weakens the pawns in front of the king: the line goes (.+)$/))) {
+    return played.plies[0].before.board.getRole(played.plies[0].move.from) === 'pawn' && x[1] === reply.slice(0, x[1].split(' ').length).map((p) => p.san).join(' ') && /[+#]$/.test(x[1]) ? null : 'the reply does not check';
+  }
+  if ((x = s.match(/^gives away (.+)$/))) {
+    if (m.mark === 'inaccuracy') return 'an inaccuracy gets no score drop';
+    const halves = Math.round(Math.max(0, moverCp(m.before, sign) - moverCp(m.after, sign)) / 50);
+    const said = halvesOf(x[1]);
+    return said !== null && (said === 18 ? halves >= 18 : said === halves) ? null : `the scores drop by ${halves} half pawns`;
+  }
+  return 'no sentence of the review';
+}
+
 test('a review explains each mistake with what its line shows, under the move, in the review and in the PGN', async () => {
   await loadPgn(fixture('learn-mistakes.pgn'));
   await reviewGame();
-  // ply, the sentence under the move. The engine's lines depend a little on
-  // what its table held before the review: where they may end one capture
-  // later, the sentence may too.
-  const expected = [
-    [9, /^Loses a rook (and a pawn )?after 5\.Nxf7 Qxg2 6\.d3 Qxh1\+( 7\.Kd2 Bb4\+ 8\.c3 Qxh2)?$/],
-    [14, /^Missed mate in 1 with Nf3#$/],
-    [18, /^Leaves the rook on h8 to Nxh8$/],
-    [25, /^Allows Nf4\+, a knight fork of the king and the rook on g2$/],
-  ];
+  const moves = await reviewedMoves();
   const shown = await page.$$eval('#moves .why', (els) => els.map((el) => [Number(el.dataset.ply), el.textContent]));
-  for (const [ply, sentence] of expected) assert.match(shown.find(([p]) => p === ply)?.[1] ?? '', sentence, `ply ${ply}: ${JSON.stringify(shown)}`);
-  // Only marked moves carry one.
-  const marked = await page.$$eval('#moves button[data-ply] .mark', (els) => els.map((el) => Number(el.closest('button').dataset.ply)));
-  for (const [ply] of shown) assert.ok(marked.includes(ply), `ply ${ply} has a sentence but no mark`);
-  // 8.Qxe2+? is marked, but it was the engine's own move (its next search
-  // saw further): nothing to say.
-  assert.ok(marked.includes(15) && !shown.some(([p]) => p === 15), JSON.stringify(shown));
+  const says = (ply) => shown.find(([p]) => p === ply)?.[1];
+  const dump = JSON.stringify(shown);
+  // Every sentence is one its lines show, and only marked moves carry one;
+  // each mistake and blunder gets one unless it was the engine's own move
+  // (its next search saw further: nothing to say).
+  for (const [ply, sentence] of shown) {
+    const m = moves[ply - 1];
+    assert.ok(m.mark, `ply ${ply} has a sentence but no mark: ${dump}`);
+    assert.equal(unsupported(m, sentence), null, `ply ${ply}: "${sentence}" from ${JSON.stringify(m)}`);
+  }
+  for (const m of moves) {
+    if (m.mark !== 'mistake' && m.mark !== 'blunder') continue;
+    assert.equal(!!says(m.ply), m.best[0] !== m.uci, `ply ${m.ply} (${m.mark}, the engine's line ${m.best.join(' ')}): ${dump}`);
+  }
+  // The trap's moves are all marked: 4.Nxe5 into it, 5.Nxf7 deeper in, 7.Be2 into the mate, 7…Qxe2+ past it, and the knight's raid after.
+  const marked = moves.filter((m) => m.mark).map((m) => m.ply);
+  for (const ply of [7, 9, 13, 14, 17, 18, 25]) assert.ok(marked.includes(ply), `ply ${ply} is not marked: ${JSON.stringify(marked)}`);
+  // The motifs the game shows whatever the engine's table held: a missed
+  // mate, a piece left to be taken, a knight fork.
+  const expected = [
+    [14, 'Missed mate in 1 with Nf3#'],
+    [18, 'Leaves the rook on h8 to Nxh8'],
+    [25, 'Allows Nf4+, a knight fork of the king and the rook on g2'],
+  ];
+  for (const [ply, sentence] of expected) assert.equal(says(ply), sentence, `ply ${ply}: ${dump}`);
   await clickMove(18);
   assert.match(await text('#review-why'), /^Leaves the rook on h8 to Nxh8\.$/);
-  await clickMove(16);
+  const unexplained = moves.find((m) => !says(m.ply));
+  await clickMove(unexplained.ply);
   assert.equal(await text('#review-why'), '');
   await page.click('#pgn-export');
   const pgn = await page.$eval('#pgn-text', (el) => el.value);
-  assert.match(pgn, /Nf6 \$4 \{ Blunder: leaves the rook on h8 to Nxh8\. Kxf7 was best\. \[%eval [\d.]+\] \}/);
-  assert.match(pgn, /Qxe2\+ \$4 \{ Blunder: missed mate in 1 with Nf3#\. Nf3# was best\. \[%eval [\d.]+\] \}/);
+  assert.match(pgn, /Nf6 \$4 \{ Blunder: leaves the rook on h8 to Nxh8\. Kxf7 was best\. \[%eval -?[\d.]+\] \}/);
+  assert.match(pgn, /Qxe2\+ \$4 \{ Blunder: missed mate in 1 with Nf3#\. Nf3# was best\. \[%eval -?[\d.]+\] \}/);
 
+  // Material lost along the line: a rook for a knight.
   await loadPgn(fixture('learn-exchange.pgn'));
   await reviewGame();
   assert.equal(await page.$eval('#moves .why[data-ply="1"]', (el) => el.textContent), 'Loses the exchange after 30.Rxd4 exd4');
@@ -176,8 +328,26 @@ test('practise the mistakes: a puzzle hinted and solved, a wrong try refused, on
   await reviewGame();
   await page.click('#practice-start');
   await page.waitForFunction(() => !document.getElementById('practice-area').hidden);
-  // The first mistake: 5.Nxf7?? (after 4…Qg5), White to find Bxf7+.
-  assert.match(await text('#practice-title'), /^Puzzle 1 of \d+: move 5\., where Nxf7 was played$/);
+  // A puzzle for each mistake and blunder of the review, in the game's order.
+  const moves = await reviewedMoves();
+  const mistakes = moves.filter((m) => m.mark === 'mistake' || m.mark === 'blunder');
+  const titles = mistakes.map((m) => `move ${m.fen.split(' ')[5]}${m.fen.split(' ')[1] === 'w' ? '.' : '…'}, where`);
+  // Steps on with "Next puzzle" to the one of ply (the move that led to it).
+  const puzzleAt = async (ply) => {
+    const n = mistakes.findIndex((m) => m.ply === ply) + 1;
+    assert.ok(n > 0, `no puzzle for ply ${ply}: ${JSON.stringify(mistakes.map((m) => m.ply))}`);
+    for (;;) {
+      const title = await text('#practice-title');
+      const at = Number(title.match(/^Puzzle (\d+) of (\d+): /)?.[1]);
+      assert.ok(title.startsWith(`Puzzle ${at} of ${mistakes.length}: ${titles[at - 1]}`), `${title} for ${JSON.stringify(mistakes)}`);
+      if (at === n) return;
+      await page.click('#practice-next');
+      await page.waitForFunction((k) => document.getElementById('practice-title').textContent.startsWith(`Puzzle ${k} of`), {}, at + 1);
+    }
+  };
+  // 5.Nxf7?? (after 4…Qg5), White to find Bxf7+.
+  await puzzleAt(9);
+  assert.match(await text('#practice-title'), /^Puzzle \d+ of \d+: move 5\., where Nxf7 was played$/);
   assert.equal(await text('#practice-prompt'), 'Find a better move for White');
   assert.equal(await page.evaluate(() => window.tavik.app.cursor), 8);
   await page.click('#practice-hint');
@@ -191,9 +361,9 @@ test('practise the mistakes: a puzzle hinted and solved, a wrong try refused, on
   assert.equal(await page.evaluate(() => window.tavik.board.getPosition()), 'r1b1kbnr/pppp1ppp/8/4N1q1/2BnP3/8/PPPP1PPP/RNBQK2R');
   await boardMove('c4', 'f7');
   await page.waitForFunction(() => /^Solved: Bxf7\+ is the engine's move/.test(document.getElementById('practice-feedback').textContent), { timeout: 60000 });
-  // The next one, 7…Qxe2+??: revealed, the line played on the board to its mate.
-  await page.click('#practice-next');
-  await page.waitForFunction(() => /^Puzzle 2 of/.test(document.getElementById('practice-title').textContent));
+  // 7…Qxe2+?? later on: revealed, the line played on the board to its mate.
+  await puzzleAt(14);
+  assert.match(await text('#practice-title'), /^Puzzle \d+ of \d+: move 7…, where Qxe2\+ was played$/);
   assert.equal(await text('#practice-prompt'), 'Find a better move for Black');
   await page.click('#practice-reveal');
   assert.match(await text('#practice-feedback'), /^The engine's line: 7\.\.\. Nf3#$/);
