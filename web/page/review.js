@@ -209,7 +209,8 @@ export class Review {
         if (settled) {
           this.results[i] = { eval: settled, best: null, pv: [], depth: 0 };
         } else {
-          const setup = setupSent ? [] : this.optionLines(REVIEW_OPTIONS);
+          // A review starts from empty tables, so the same game always gets the same review.
+          const setup = setupSent ? [] : ['ucinewgame', ...this.optionLines(REVIEW_OPTIONS)];
           setupSent = true;
           const position = `position fen ${this.startFen}` + (i ? ` moves ${this.ucis.slice(0, i).join(' ')}` : '');
           let last = null;

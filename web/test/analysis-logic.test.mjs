@@ -98,6 +98,9 @@ test('review: scores to White\'s side, a mate on the board not searched, setup s
   // Four searches (the mate is not searched), the settings before the first of each run.
   assert.equal(engine.sent.filter((l) => l === 'go depth 4').length, 4);
   assert.equal(engine.sent.filter((l) => l.startsWith('setoption name UCI_LimitStrength')).length, 2);
+  // Each run starts from empty tables, so that a game reviewed twice gets the same review.
+  assert.equal(engine.sent.filter((l) => l === 'ucinewgame').length, 2);
+  assert.equal(engine.sent[0], 'ucinewgame');
   assert.equal(engine.sent.at(-2), `position fen ${START} moves f2f3 e7e5 g2g4`);
   const summary = review.summary();
   assert.equal(summary.marks[2], 'blunder'); // 2. g4??
