@@ -512,18 +512,22 @@ test('sounds with a mute switch, premoves, auto-queen, board themes and size kep
   await move(p, 'c4', 'd5');
   await p.waitForFunction(() => window.tavik.app.game.plies.length === 1);
   assert.equal(await p.evaluate(() => window.tavik.sound.played[0]), 'capture');
-  // A premove during Tavik's turn, played the moment Tavik has moved.
+  // Tavik takes back at once (a recapture is played quickly at every level);
+  // after a quiet move of ours it thinks its 3 s: time to premove.
   await move(p, 'a2', 'a3');
+  await p.waitForFunction(() => window.tavik.app.game.plies.length === 3);
+  // A premove during Tavik's turn, played the moment Tavik has moved.
+  await move(p, 'h2', 'h3');
   await p.waitForFunction(() => window.tavik.board.getMarkers().some((m) => m.type.class === 'marker-frame-primary'));
-  await plies(p, 3);
-  assert.equal(await p.evaluate(() => window.tavik.app.game.plies[2].san), 'a3');
-  assert.ok((await p.evaluate(() => window.tavik.sound.played)).length >= 3);
+  await plies(p, 5);
+  assert.equal(await p.evaluate(() => window.tavik.app.game.plies[4].san), 'h3');
+  assert.ok((await p.evaluate(() => window.tavik.sound.played)).length >= 5);
   // Mute: no more sounds.
   await p.click('#sound');
-  await plies(p, 4);
-  const count = await p.evaluate(() => window.tavik.sound.played.length);
-  await move(p, 'h2', 'h3');
   await plies(p, 6);
+  const count = await p.evaluate(() => window.tavik.sound.played.length);
+  await move(p, 'g2', 'g3');
+  await plies(p, 8);
   assert.equal(await p.evaluate(() => window.tavik.sound.played.length), count);
   // Auto-queen: no dialog.
   await p.click('#auto-queen');
