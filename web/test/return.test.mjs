@@ -95,6 +95,16 @@ async function move(p, from, to) {
   await (await p.$(`#board rect[data-square="${to}"]`)).click();
 }
 
+// Sets a FEN up in the box and says who moves first ('you' or 'tavik').
+async function setUp(p, fen, first) {
+  await p.click('#fen', { clickCount: 3 });
+  await p.keyboard.press('Backspace');
+  await p.type('#fen', fen);
+  await p.keyboard.press('Enter');
+  await p.waitForFunction(() => !document.getElementById('who-moves').hidden);
+  await p.click(`#first-${first}`);
+}
+
 // The go lines sent, each checked: a clock form has both clocks above zero.
 async function goLines(p) {
   const gos = (await p.evaluate(() => window.sent)).filter((l) => l.startsWith('go'));
@@ -251,12 +261,7 @@ test('a dead worker: what is pending is rejected, the clock stops, the person is
   const p = await openPage();
   await startGame(p, { time: '3+2' });
   // A middlegame out of the book, Tavik to move: it thinks for seconds.
-  await p.click('#fen', { clickCount: 3 });
-  await p.keyboard.press('Backspace');
-  await p.type('#fen', 'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9');
-  await p.keyboard.press('Enter');
-  await p.waitForFunction(() => !document.getElementById('who-moves').hidden);
-  await p.click('#first-tavik');
+  await setUp(p, 'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9', 'tavik');
   await plies(p, 1, 30000);
   await move(p, 'a7', 'a6');
   await plies(p, 2, 30000);
@@ -468,12 +473,7 @@ test('the place to play: the board grows with the screen, tools in tabs that do 
   const closed = await p.evaluate(() => document.querySelector('#board [role="dialog"]'));
   assert.equal(closed, null);
   await p.click('#tab-play');
-  await p.click('#fen', { clickCount: 3 });
-  await p.keyboard.press('Backspace');
-  await p.type('#fen', '7k/1P6/8/8/8/8/8/K7 w - - 0 1');
-  await p.keyboard.press('Enter');
-  await p.waitForFunction(() => !document.getElementById('who-moves').hidden);
-  await p.click('#first-you');
+  await setUp(p, '7k/1P6/8/8/8/8/8/K7 w - - 0 1', 'you');
   await p.waitForFunction(() => !window.tavik.app.busy && /Your move/.test(document.getElementById('status').textContent));
   await move(p, 'b7', 'b8');
   await p.waitForFunction(() => document.querySelector('#board [role="dialog"] .promotion-dialog'));
@@ -502,12 +502,7 @@ test('sounds with a mute switch, premoves, auto-queen, board themes and size kep
   const p = await openPage();
   await startGame(p, { time: 'move:3000' });
   // Out of the book, so that Tavik thinks its 3 s a move (time to premove).
-  await p.click('#fen', { clickCount: 3 });
-  await p.keyboard.press('Backspace');
-  await p.type('#fen', 'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9');
-  await p.keyboard.press('Enter');
-  await p.waitForFunction(() => !document.getElementById('who-moves').hidden);
-  await p.click('#first-you');
+  await setUp(p, 'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9', 'you');
   await p.waitForFunction(() => !window.tavik.app.busy && /Your move/.test(document.getElementById('status').textContent));
   await move(p, 'c4', 'd5');
   await p.waitForFunction(() => window.tavik.app.game.plies.length === 1);
@@ -531,12 +526,7 @@ test('sounds with a mute switch, premoves, auto-queen, board themes and size kep
   assert.equal(await p.evaluate(() => window.tavik.sound.played.length), count);
   // Auto-queen: no dialog.
   await p.click('#auto-queen');
-  await p.click('#fen', { clickCount: 3 });
-  await p.keyboard.press('Backspace');
-  await p.type('#fen', '7k/1P6/8/8/8/8/8/K7 w - - 0 1');
-  await p.keyboard.press('Enter');
-  await p.waitForFunction(() => !document.getElementById('who-moves').hidden);
-  await p.click('#first-you');
+  await setUp(p, '7k/1P6/8/8/8/8/8/K7 w - - 0 1', 'you');
   await p.waitForFunction(() => !window.tavik.app.busy && /Your move/.test(document.getElementById('status').textContent));
   await move(p, 'b7', 'b8');
   await p.waitForFunction(() => window.tavik.app.game.plies.length >= 1);
