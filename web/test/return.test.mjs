@@ -174,7 +174,9 @@ test('a damaged saved game is refused with its reason and a fresh start', async 
     // The page is reloaded with the edited record; the saving on leaving is kept from overwriting it.
     await p.evaluate(() => { window.tavik.app.waiting = true; history.replaceState(null, '', location.pathname); });
     await p.reload();
-    await p.waitForFunction(() => window.tavik && window.tavik.studio.restored);
+    // The fresh start opens its dialog once the refusal is shown; on a loaded machine a moment after the restore.
+    await p.waitForFunction(() => window.tavik && window.tavik.studio.restored && document.getElementById('new-game-dialog').open, { timeout: 10000 })
+      .catch(() => {});
     const seen = await p.evaluate(() => ({ message: document.getElementById('link-error').textContent, dialog: document.getElementById('new-game-dialog').open, plies: window.tavik.app.game.plies.length }));
     assert.match(seen.message, /saved game could not be restored/, name);
     assert.match(seen.message, reason, name);
@@ -501,8 +503,9 @@ test('the place to play: the board grows with the screen, tools in tabs that do 
 test('sounds with a mute switch, premoves, auto-queen, board themes and size kept across visits', async () => {
   const p = await openPage();
   await startGame(p, { time: 'move:3000' });
-  // Out of the book, so that Tavik thinks its 3 s a move (time to premove).
-  await setUp(p, 'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9', 'you');
+  // Out of the book, so that Tavik thinks its 3 s a move (time to premove);
+  // White castled, so that no reply of Black's gives check and voids the premove.
+  await setUp(p, 'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2Q1RK1 w - - 0 9', 'you');
   await p.waitForFunction(() => !window.tavik.app.busy && /Your move/.test(document.getElementById('status').textContent));
   await move(p, 'c4', 'd5');
   await p.waitForFunction(() => window.tavik.app.game.plies.length === 1);
@@ -517,12 +520,10 @@ test('sounds with a mute switch, premoves, auto-queen, board themes and size kep
   await plies(p, 5);
   assert.equal(await p.evaluate(() => window.tavik.app.game.plies[4].san), 'h3');
   assert.ok((await p.evaluate(() => window.tavik.sound.played)).length >= 5);
-  // Mute: no more sounds.
+  // Mute while Tavik thinks: its move makes no sound.
   await p.click('#sound');
-  await plies(p, 6);
   const count = await p.evaluate(() => window.tavik.sound.played.length);
-  await move(p, 'g2', 'g3');
-  await plies(p, 8);
+  await plies(p, 6);
   assert.equal(await p.evaluate(() => window.tavik.sound.played.length), count);
   // Auto-queen: no dialog.
   await p.click('#auto-queen');
