@@ -24,10 +24,10 @@ constexpr int DEFAULT_MOVE_OVERHEAD_MS = 30;
 constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 
 // The playing levels on the rating scale interfaces use (UCI_Elo): a
-// beginner at the bottom, the engine's own measured strength at the top,
-// where a limited level plays exactly as full strength.
+// beginner at the bottom, the engine's own measured strength with the
+// network at the top, where a limited level plays exactly as full strength.
 constexpr int LEVEL_ELO_MIN = 500;
-constexpr int LEVEL_ELO_MAX = 1950;
+constexpr int LEVEL_ELO_MAX = 2150;
 
 // A search at a limited level: the settings it runs under (see
 // search/level.h), the result lines of its last completed iteration and the
@@ -231,7 +231,8 @@ void update_syzygy_limits(Engine& e);
 constexpr int32_t TB_PROBE_NEVER = 1000;  // beyond every remaining depth
 
 // The levels up to this keep the classic evaluation their play was calibrated
-// with; full strength plays with the network.
+// with, and this one is the classic full strength; the levels above it and
+// full strength play with the network.
 constexpr int LEVEL_CLASSIC_ELO_MAX = 1950;
 // Whether a search evaluates with the network: the option, and the level.
 inline bool engine_uses_nnue(const Engine& e) {

@@ -19,21 +19,32 @@
 namespace {
 
 // The levels at a glance. How they were measured, and the settings before,
-// is in doc/levels.md.
+// is in doc/levels.md. Up to LEVEL_CLASSIC_ELO_MAX, with the classic
+// evaluation (from 1900 up as the 1900 row):
 constexpr LevelSettings LEVELS[] = {
-    // elo    nodes  blind  root_blind  noise  tie
-    {500, 1500, 480, 150, 170, 20},
-    {700, 3000, 350, 80, 115, 20},
-    {900, 4500, 300, 30, 100, 15},
-    {1000, 7000, 250, 0, 84, 15},
-    {1200, 26000, 155, 0, 56, 10},
-    {1400, 60000, 125, 0, 45, 10},
-    {1700, 500000, 60, 0, 25, 5},
-    {1900, 3000000, 15, 0, 8, 5},
+    // elo    nodes  blind  root_blind  noise  tie  lines
+    {500, 1500, 480, 150, 170, 20, 3},
+    {700, 3000, 350, 80, 115, 20, 3},
+    {900, 4500, 300, 30, 100, 15, 3},
+    {1000, 7000, 250, 0, 84, 15, 3},
+    {1200, 26000, 155, 0, 56, 10, 3},
+    {1400, 60000, 125, 0, 45, 10, 3},
+    {1700, 500000, 60, 0, 25, 5, 3},
+    {1900, 3000000, 15, 0, 8, 5, 3},
 };
+// Above it, with the network: a strong player's errors are those of a
+// shorter horizon, so the node budget alone sets the strength, and the level
+// plays its search's best move from one line, as full strength does. The
+// budget rises to about full strength's nodes per move at 60+0.6 on the top
+// (where full strength itself plays); the middle row is measured.
+constexpr LevelSettings NETWORK_LEVELS[] = {
+    // elo                   nodes  blind  root_blind  noise  tie  lines
+    {LEVEL_CLASSIC_ELO_MAX, 400000, 0, 0, 0, 0, 1},
+    {2050, 2000000, 0, 0, 0, 0, 1},
+    {LEVEL_ELO_MAX, 6000000, 0, 0, 0, 0, 1},
+};
+static_assert(NETWORK_LEVELS[1].elo > LEVEL_CLASSIC_ELO_MAX && NETWORK_LEVELS[1].elo < LEVEL_ELO_MAX);
 
-// Candidates each level searches with full windows.
-constexpr int LEVEL_LINES = 3;
 // From here up a recapture at the root is always seen: a player past the
 // first steps never misses taking back.
 constexpr int RECAPTURE_LEVEL = 700;
@@ -50,12 +61,11 @@ bool is_recapture(const Position& pos, Move m) {
 
 int between(int a, int b, double t) { return int(std::lround(a + (b - a) * t)); }
 
-}  // namespace
-
-LevelSettings level_settings(int elo) {
-    elo = std::clamp(elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
-    const LevelSettings* row = LEVELS;
-    while (row + 2 < std::end(LEVELS) && elo >= row[1].elo) ++row;
+// The settings of elo from a table of at least two rows, clamped to its ends.
+template <size_t N>
+LevelSettings from_table(const LevelSettings (&table)[N], int elo) {
+    const LevelSettings* row = table;
+    while (row + 2 < std::end(table) && elo >= row[1].elo) ++row;
     const LevelSettings& a = row[0];
     const LevelSettings& b = row[1];
     const double t = std::clamp(double(elo - a.elo) / (b.elo - a.elo), 0.0, 1.0);
@@ -66,7 +76,15 @@ LevelSettings level_settings(int elo) {
     s.root_blind = between(a.root_blind, b.root_blind, t);
     s.noise = between(a.noise, b.noise, t);
     s.tie = between(a.tie, b.tie, t);
+    s.lines = a.lines;
     return s;
+}
+
+}  // namespace
+
+LevelSettings level_settings(int elo) {
+    elo = std::clamp(elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
+    return elo > LEVEL_CLASSIC_ELO_MAX ? from_table(NETWORK_LEVELS, elo) : from_table(LEVELS, elo);
 }
 
 int start_level(Engine& e) {
@@ -74,7 +92,7 @@ int start_level(Engine& e) {
     LevelSearch& l = e.level;
     l.on = true;
     l.nodes = s.nodes;
-    l.lines = LEVEL_LINES;
+    l.lines = s.lines;
     l.blind = s.blind;
     l.root_blind = s.root_blind;
     l.noise = s.noise;

@@ -17,15 +17,20 @@ struct LevelSettings {
     int32_t root_blind;  // own moves overlooked at the root, per 1000
     int32_t noise;       // centipawns the judgement of a position may be off, either way
     int32_t tie;         // centipawns below the best that still look as good
+    int32_t lines;       // candidates searched with full windows (1: the search's best is played)
 };
 
-// The settings of the level elo (clamped to the levels' range).
+// The settings of the level elo (clamped to the levels' range): from the
+// classic evaluation's table up to LEVEL_CLASSIC_ELO_MAX, from the network's
+// above it.
 LevelSettings level_settings(int elo);
 
 // Whether this search plays at a limited level: strength is limited below the
-// top level, and the search plays a move (an analysis is at full strength).
+// top level and off the classic evaluation's top (its full strength), and the
+// search plays a move (an analysis is at full strength).
 inline bool level_applies(const Engine& e) {
-    return e.limit_strength && e.uci_elo < LEVEL_ELO_MAX && !e.limits.infinite;
+    return e.limit_strength && e.uci_elo < LEVEL_ELO_MAX && e.uci_elo != LEVEL_CLASSIC_ELO_MAX &&
+           !e.limits.infinite;
 }
 
 // Fills e.level for the search about to start (printing the settings when

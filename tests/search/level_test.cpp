@@ -25,9 +25,11 @@ std::string played(Engine& e) {
 }
 
 // A fresh engine on fen at level elo (LEVEL_ELO_MAX: full strength) with
-// the given seed; depth caps every level, so that the test stays fast.
+// the given seed and the network allowed, as the engine starts; depth caps
+// every level, so that the test stays fast.
 Engine& level_engine(const char* fen, int elo, uint64_t seed, int depth) {
     Engine& e = fresh_engine(fen);
+    e.nnue_enabled = true;
     e.limit_strength = elo < LEVEL_ELO_MAX;
     e.uci_elo = elo;
     e.random_state = seed;
@@ -88,7 +90,7 @@ TEST(Level, ClearWinsAreFoundFrom1000Up) {
         {"rnb1kbnr/pppp1ppp/8/4p3/3q4/5N2/PPP2PPP/RNBQKB1R w KQkq - 0 4", {"f3d4", "d1d4"}},
     };
     for (const Row& r : rows)
-        for (int elo : {1000, 1100, 1400, 1700, LEVEL_ELO_MAX - 50})
+        for (int elo : {1000, 1100, 1400, 1700, LEVEL_CLASSIC_ELO_MAX - 50, 2050, LEVEL_ELO_MAX - 50})
             for (uint64_t seed = 1; seed <= 8; ++seed) {
                 const std::string move = played(level_engine(r.fen, elo, seed, 5));
                 EXPECT_TRUE(move == r.moves[0] || move == r.moves[1]) << r.fen << " level " << elo << ": " << move;
@@ -109,6 +111,7 @@ Engine& game_at_level(const char* moves, int elo, uint64_t seed) {
         p += n;
         while (*p == ' ') ++p;
     }
+    e.nnue_enabled = true;
     e.limit_strength = true;
     e.uci_elo = elo;
     e.random_state = seed;
@@ -127,7 +130,7 @@ TEST(Level, EveryLevelFrom700TakesBackWhatItSees) {
         {"e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5c6", {"d7c6", "b7c6"}},
     };
     for (const Row& r : rows)
-        for (int elo : {700, 800, 900, 1000, 1200, 1400, 1700, LEVEL_ELO_MAX - 50})
+        for (int elo : {700, 800, 900, 1000, 1200, 1400, 1700, LEVEL_CLASSIC_ELO_MAX - 50, 2050, LEVEL_ELO_MAX - 50})
             for (uint64_t seed = 1; seed <= 48; ++seed) {
                 Engine& e = game_at_level(r.moves, elo, seed);
                 if (elo > 1400) e.limits.depth = 6;  // the move is settled long before
@@ -270,7 +273,9 @@ TEST(Level, FullStrengthAfterALevelSearchesAsFromAFreshTable) {
 }
 
 // The table read between its rows: the node budget on the geometric mean,
-// the rest on the straight line; out of range the ends hold.
+// the rest on the straight line; out of range the ends hold. Each
+// evaluation's levels grow stronger step by step; the network's start
+// afresh above the classic top, with fewer nodes for the same strength.
 TEST(Level, SettingsBetweenTheRows) {
     const LevelSettings low = level_settings(1000), high = level_settings(1200), mid = level_settings(1100);
     EXPECT_NEAR(double(mid.nodes), std::sqrt(double(low.nodes) * double(high.nodes)), 1.0);
@@ -278,7 +283,10 @@ TEST(Level, SettingsBetweenTheRows) {
     EXPECT_NEAR(mid.noise, (low.noise + high.noise) / 2.0, 0.5);
     EXPECT_EQ(level_settings(LEVEL_ELO_MIN - 100).nodes, level_settings(LEVEL_ELO_MIN).nodes);
     EXPECT_EQ(level_settings(LEVEL_ELO_MAX + 100).nodes, level_settings(LEVEL_ELO_MAX).nodes);
+    EXPECT_EQ(level_settings(LEVEL_CLASSIC_ELO_MAX).nodes, level_settings(1900).nodes);
+    EXPECT_LT(level_settings(LEVEL_CLASSIC_ELO_MAX + 1).nodes, level_settings(LEVEL_CLASSIC_ELO_MAX).nodes);
     for (int elo = LEVEL_ELO_MIN; elo < LEVEL_ELO_MAX; elo += 50) {
+        if (elo == LEVEL_CLASSIC_ELO_MAX) continue;
         const LevelSettings a = level_settings(elo), b = level_settings(elo + 50);
         EXPECT_LE(a.nodes, b.nodes) << elo;
         EXPECT_GE(a.blind, b.blind) << elo;
@@ -309,21 +317,34 @@ TEST(Level, RepliesOverlookedByPlyCheckAndBusiness) {
     EXPECT_EQ(level_blindness(e, 1, 4), 0);
 }
 
-// The same seed plays the same moves; a level of LEVEL_ELO_MAX is full
-// strength to the node.
-TEST(Level, SeedRepeatsTheGameAndTheTopLevelIsFullStrength) {
+// The same seed plays the same moves. A level of LEVEL_ELO_MAX is full
+// strength to the node, with the network or (the option off) without; a
+// level of LEVEL_CLASSIC_ELO_MAX is the classic full strength to the node.
+TEST(Level, SeedRepeatsTheGameAndTheTopLevelsAreFullStrength) {
     const char* fen = MIDDLEGAMES[1];
-    for (int elo : {LEVEL_ELO_MIN, 1200}) {
+    for (int elo : {LEVEL_ELO_MIN, 1200, 2050}) {
         const std::string first = played(level_engine(fen, elo, 42, 6));
         EXPECT_EQ(played(level_engine(fen, elo, 42, 6)), first);
     }
-    Engine& full = level_engine(fen, LEVEL_ELO_MAX, 0, 7);
-    const std::string move = played(full);
-    const uint64_t nodes = full.stats.nodes;
-    Engine& top = level_engine(fen, LEVEL_ELO_MAX, 0, 7);
-    top.limit_strength = true;
-    EXPECT_EQ(played(top), move);
-    EXPECT_EQ(top.stats.nodes, nodes);
+    const struct {
+        int elo;
+        bool option, full_network;
+    } cases[] = {
+        {LEVEL_ELO_MAX, true, true},
+        {LEVEL_ELO_MAX, false, false},
+        {LEVEL_CLASSIC_ELO_MAX, true, false},
+    };
+    for (const auto& c : cases) {
+        Engine& full = level_engine(fen, LEVEL_ELO_MAX, 0, 7);
+        full.nnue_enabled = c.full_network;
+        const std::string move = played(full);
+        const uint64_t nodes = full.stats.nodes;
+        Engine& top = level_engine(fen, c.elo, 0, 7);
+        top.nnue_enabled = c.option;
+        top.limit_strength = true;
+        EXPECT_EQ(played(top), move) << c.elo << " " << c.option;
+        EXPECT_EQ(top.stats.nodes, nodes) << c.elo << " " << c.option;
+    }
 }
 
 }  // namespace

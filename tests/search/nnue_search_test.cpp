@@ -1,7 +1,8 @@
-// Which evaluation a search plays with: the network at full strength while
-// the option allows it, the classic one at the calibrated levels; and a
-// search with the network counts the same nodes as a search started afresh
-// with it, whatever evaluation searched before on the same engine.
+// Which evaluation a search plays with: the network at full strength and at
+// the levels above the classic top while the option allows it, the classic
+// one at the levels up to that top; and a search with the network counts the
+// same nodes as a search started afresh with it, whatever evaluation searched
+// before on the same engine.
 #include <gtest/gtest.h>
 
 #include "search_fixture.h"
@@ -16,7 +17,9 @@ TEST(SearchEvaluation, TheOptionAndTheLevelChooseIt) {
     } cases[] = {
         {true, false, LEVEL_ELO_MAX, true},  {false, false, LEVEL_ELO_MAX, false},
         {true, true, LEVEL_ELO_MIN, false},  {true, true, LEVEL_CLASSIC_ELO_MAX, false},
-        {false, true, LEVEL_ELO_MIN, false},
+        {false, true, LEVEL_ELO_MIN, false}, {true, true, LEVEL_CLASSIC_ELO_MAX + 1, true},
+        {true, true, 2050, true},            {true, true, LEVEL_ELO_MAX, true},
+        {false, true, LEVEL_ELO_MAX - 1, false},
     };
     for (const auto& c : cases) {
         Engine& e = fresh_engine("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
