@@ -35,13 +35,15 @@ constexpr LevelSettings LEVELS[] = {
 // Above it, with the network: a strong player's errors are those of a
 // shorter horizon, so the node budget alone sets the strength, and the level
 // plays its search's best move from one line, as full strength does. The
-// budget rises to about full strength's nodes per move at 60+0.6 on the top
-// (where full strength itself plays); the middle row is measured.
+// budget rises towards the top (where full strength itself plays), whose row
+// is set so that the last iteration, which runs to its end past the budget,
+// brings a search to about full strength's nodes per move at 60+0.6 (some 5
+// million here); the middle row is measured.
 constexpr LevelSettings NETWORK_LEVELS[] = {
     // elo                   nodes  blind  root_blind  noise  tie  lines
     {LEVEL_CLASSIC_ELO_MAX, 400000, 0, 0, 0, 0, 1},
-    {2050, 2000000, 0, 0, 0, 0, 1},
-    {LEVEL_ELO_MAX, 6000000, 0, 0, 0, 0, 1},
+    {2000, 1200000, 0, 0, 0, 0, 1},
+    {LEVEL_ELO_MAX, 3000000, 0, 0, 0, 0, 1},
 };
 static_assert(NETWORK_LEVELS[1].elo > LEVEL_CLASSIC_ELO_MAX && NETWORK_LEVELS[1].elo < LEVEL_ELO_MAX);
 

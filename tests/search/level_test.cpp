@@ -90,7 +90,7 @@ TEST(Level, ClearWinsAreFoundFrom1000Up) {
         {"rnb1kbnr/pppp1ppp/8/4p3/3q4/5N2/PPP2PPP/RNBQKB1R w KQkq - 0 4", {"f3d4", "d1d4"}},
     };
     for (const Row& r : rows)
-        for (int elo : {1000, 1100, 1400, 1700, LEVEL_CLASSIC_ELO_MAX - 50, 2050, LEVEL_ELO_MAX - 50})
+        for (int elo : {1000, 1100, 1400, 1700, LEVEL_CLASSIC_ELO_MAX - 50, 2000, LEVEL_ELO_MAX - 50})
             for (uint64_t seed = 1; seed <= 8; ++seed) {
                 const std::string move = played(level_engine(r.fen, elo, seed, 5));
                 EXPECT_TRUE(move == r.moves[0] || move == r.moves[1]) << r.fen << " level " << elo << ": " << move;
@@ -130,7 +130,7 @@ TEST(Level, EveryLevelFrom700TakesBackWhatItSees) {
         {"e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5c6", {"d7c6", "b7c6"}},
     };
     for (const Row& r : rows)
-        for (int elo : {700, 800, 900, 1000, 1200, 1400, 1700, LEVEL_CLASSIC_ELO_MAX - 50, 2050, LEVEL_ELO_MAX - 50})
+        for (int elo : {700, 800, 900, 1000, 1200, 1400, 1700, LEVEL_CLASSIC_ELO_MAX - 50, 2000, LEVEL_ELO_MAX - 50})
             for (uint64_t seed = 1; seed <= 48; ++seed) {
                 Engine& e = game_at_level(r.moves, elo, seed);
                 if (elo > 1400) e.limits.depth = 6;  // the move is settled long before
@@ -322,7 +322,7 @@ TEST(Level, RepliesOverlookedByPlyCheckAndBusiness) {
 // level of LEVEL_CLASSIC_ELO_MAX is the classic full strength to the node.
 TEST(Level, SeedRepeatsTheGameAndTheTopLevelsAreFullStrength) {
     const char* fen = MIDDLEGAMES[1];
-    for (int elo : {LEVEL_ELO_MIN, 1200, 2050}) {
+    for (int elo : {LEVEL_ELO_MIN, 1200, 2000}) {
         const std::string first = played(level_engine(fen, elo, 42, 6));
         EXPECT_EQ(played(level_engine(fen, elo, 42, 6)), first);
     }

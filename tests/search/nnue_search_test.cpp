@@ -18,7 +18,7 @@ TEST(SearchEvaluation, TheOptionAndTheLevelChooseIt) {
         {true, false, LEVEL_ELO_MAX, true},  {false, false, LEVEL_ELO_MAX, false},
         {true, true, LEVEL_ELO_MIN, false},  {true, true, LEVEL_CLASSIC_ELO_MAX, false},
         {false, true, LEVEL_ELO_MIN, false}, {true, true, LEVEL_CLASSIC_ELO_MAX + 1, true},
-        {true, true, 2050, true},            {true, true, LEVEL_ELO_MAX, true},
+        {true, true, 2000, true},            {true, true, LEVEL_ELO_MAX, true},
         {false, true, LEVEL_ELO_MAX - 1, false},
     };
     for (const auto& c : cases) {
