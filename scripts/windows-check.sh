@@ -144,7 +144,7 @@ run_case "uci identification and isready" '
 < option name OwnBook type check default false
 < option name BookFile type string default <empty>
 < option name UCI_LimitStrength type check default false
-< option name UCI_Elo type spin default 2050 min 500 max 2050
+< option name UCI_Elo type spin default 2150 min 500 max 2150
 < option name Use NNUE type check default true
 < option name EvalFile type string default <internal>
 < uciok
@@ -224,7 +224,7 @@ run_case "xboard features and ping" '
 < feature option="OwnBook -check 0"
 < feature option="BookFile -file "
 < feature option="Limit_Strength -check 0"
-< feature option="Elo -spin 2050 500 2050"
+< feature option="Elo -spin 2150 500 2150"
 < feature option="Use_NNUE -check 1"
 < feature option="EvalFile -file <internal>"
 < feature done=1

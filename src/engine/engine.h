@@ -27,7 +27,7 @@ constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 // beginner at the bottom, the engine's own measured strength with the
 // network at the top, where a limited level plays exactly as full strength.
 constexpr int LEVEL_ELO_MIN = 500;
-constexpr int LEVEL_ELO_MAX = 2050;
+constexpr int LEVEL_ELO_MAX = 2150;
 
 // A search at a limited level: the settings it runs under (see
 // search/level.h), the result lines of its last completed iteration and the

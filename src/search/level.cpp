@@ -41,8 +41,8 @@ constexpr LevelSettings LEVELS[] = {
 // million here); the middle row is measured.
 constexpr LevelSettings NETWORK_LEVELS[] = {
     // elo                   nodes  blind  root_blind  noise  tie  lines
-    {LEVEL_CLASSIC_ELO_MAX, 400000, 0, 0, 0, 0, 1},
-    {2000, 1200000, 0, 0, 0, 0, 1},
+    {LEVEL_CLASSIC_ELO_MAX, 150000, 0, 0, 0, 0, 1},
+    {2050, 600000, 0, 0, 0, 0, 1},
     {LEVEL_ELO_MAX, 3000000, 0, 0, 0, 0, 1},
 };
 static_assert(NETWORK_LEVELS[1].elo > LEVEL_CLASSIC_ELO_MAX && NETWORK_LEVELS[1].elo < LEVEL_ELO_MAX);

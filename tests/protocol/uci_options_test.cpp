@@ -167,7 +167,7 @@ TEST_F(OptionsTest, RefusedValuesAndNamesAreReportedAndChangeNothing) {
         {"name Move Overhead value -", "info string Error: invalid value - for option Move Overhead\n"},
         {"name Hash value 0", "info string Error: invalid value 0 for option Hash\n"},
         {"name UCI_Elo value 499", "info string Error: invalid value 499 for option UCI_Elo\n"},
-        {"name UCI_Elo value 2051", "info string Error: invalid value 2051 for option UCI_Elo\n"},
+        {"name UCI_Elo value 2151", "info string Error: invalid value 2151 for option UCI_Elo\n"},
         {"name UCI_Elo value 1500x", "info string Error: invalid value 1500x for option UCI_Elo\n"},
         {"name UCI_LimitStrength value 1", "info string Error: invalid value 1 for option UCI_LimitStrength\n"},
         {"name FEN_Version", "info string Error: option FEN_Version needs a value\n"},
@@ -205,8 +205,8 @@ TEST_F(OptionsTest, LevelTakesItsWholeScale) {
     EXPECT_EQ(e.uci_elo, 1350);
     EXPECT_TRUE(set("name UCI_Elo value 1950"));
     EXPECT_EQ(e.uci_elo, 1950);
-    EXPECT_TRUE(set("name UCI_Elo value 2050"));
-    EXPECT_EQ(e.uci_elo, 2050);
+    EXPECT_TRUE(set("name UCI_Elo value 2150"));
+    EXPECT_EQ(e.uci_elo, 2150);
     EXPECT_TRUE(set("name UCI_LimitStrength value false"));
     EXPECT_FALSE(e.limit_strength);
 }
@@ -254,7 +254,7 @@ TEST(UciIdentity, AnnouncesEveryOption) {
                              "option name Move Overhead type spin default 30 min 0 max 5000\n",
                              "option name BookFile type string default <empty>\n"
                              "option name UCI_LimitStrength type check default false\n"
-                             "option name UCI_Elo type spin default 2050 min 500 max 2050\n"
+                             "option name UCI_Elo type spin default 2150 min 500 max 2150\n"
                              "option name Use NNUE type check default true\n"
                              "option name EvalFile type string default <internal>\nuciok\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;

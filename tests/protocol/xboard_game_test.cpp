@@ -338,13 +338,13 @@ TEST_F(XboardFixture, LevelOptions) {
     EXPECT_EQ(run({"option Limit_Strength=1", "option Elo=500"}), "");
     EXPECT_TRUE(e.limit_strength);
     EXPECT_EQ(e.uci_elo, 500);
-    EXPECT_EQ(run({"option Elo=2050"}), "");
-    EXPECT_EQ(e.uci_elo, 2050);
+    EXPECT_EQ(run({"option Elo=2150"}), "");
+    EXPECT_EQ(e.uci_elo, 2150);
     EXPECT_EQ(run({"option Elo=1450"}), "");
-    for (const char* refused : {"499", "2051", "-1", "15x0", ""}) {
+    for (const char* refused : {"499", "2151", "-1", "15x0", ""}) {
         SCOPED_TRACE(refused);
         EXPECT_EQ(run({(std::string("option Elo=") + refused).c_str()}),
-                  std::string("Error (Elo takes 500 to 2050): ") + refused + "\n");
+                  std::string("Error (Elo takes 500 to 2150): ") + refused + "\n");
         EXPECT_EQ(e.uci_elo, 1450);
     }
     EXPECT_EQ(run({"option Limit_Strength=2"}), "Error (Limit_Strength takes 0 or 1): 2\n");
