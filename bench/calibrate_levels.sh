@@ -35,7 +35,7 @@ export TAVIK_SEED
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 top=$(printf 'uci\nquit\n' | "$tavik" | sed -n 's/^option name UCI_Elo .* max \([0-9]*\)$/\1/p')
-[ $# -gt 0 ] || set -- anchor:1000 anchor:1200 sf:1400 sf:1700 sf:2000 "sf:$top" step:1000 step:800 step:700
+[ $# -gt 0 ] || set -- anchor:1000 anchor:1200 sf:1400 sf:1700 sf:2050 "sf:$top" step:1000 step:800 step:700
 
 level() {  # name elo: an --engine declaration of Tavik at that level
     echo "--engine name=$1 cmd=$tavik proto=uci option.UCI_LimitStrength=true option.UCI_Elo=$2"
